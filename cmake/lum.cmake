@@ -1,0 +1,37 @@
+# Build conventions shared by every component.
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(LUM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# libbacktrace ships with GCC as a static library beside its own headers.
+execute_process(
+  COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
+  OUTPUT_VARIABLE LUM_LIBBACKTRACE OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT EXISTS "${LUM_LIBBACKTRACE}")
+  message(FATAL_ERROR "libbacktrace.a not found next to ${CMAKE_CXX_COMPILER}")
+endif()
+add_library(lum_backtrace STATIC IMPORTED GLOBAL)
+set_target_properties(lum_backtrace PROPERTIES IMPORTED_LOCATION "${LUM_LIBBACKTRACE}")
+add_library(lum::backtrace ALIAS lum_backtrace)
+
+# lum_library(<name> SOURCES <files...> [DEPS <targets...>])
+# A static library lum_<name> (alias lum::<name>); headers are included from the repository root.
+function(lum_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPS")
+  add_library(lum_${name} STATIC ${ARG_SOURCES})
+  add_library(lum::${name} ALIAS lum_${name})
+  target_include_directories(lum_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(lum_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# lum_test(<name> SOURCES <files...> [DEPS <targets...>])
+# A GoogleTest executable <name>_test with the shared test main; its tests are registered with CTest.
+function(lum_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPS")
+  add_executable(${name}_test ${ARG_SOURCES})
+  target_link_libraries(${name}_test PRIVATE ${ARG_DEPS} lum::test_support)
+  gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds from scratch (a normal build and an ASan/UBSan build)
+# and runs the whole test suite in both. Ends with ctest's summary of the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-dependencies.sh
+
+jobs=$(nproc)
+status=0
+for flavour in normal sanitize; do
+  build="build/${flavour}"
+  rm -rf "${build}"
+  sanitize=OFF
+  [ "${flavour}" = sanitize ] && sanitize=ON
+  cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUM_SANITIZE=${sanitize}
+  cmake --build "${build}" -j "${jobs}"
+  echo "== ${flavour} build: tests"
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "${build}" --output-on-failure -j "${jobs}" || status=1
+done
+exit ${status}

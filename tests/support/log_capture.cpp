@@ -1,0 +1,72 @@
+#include "tests/support/log_capture.h"
+
+#include <Poco/Logger.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace lum::testing {
+
+class LogCapture::Channel : public Poco::Channel {
+ public:
+  void log(const Poco::Message& message) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({message.getSource(), message.getPriority(), message.getText()});
+  }
+
+  std::vector<CapturedLine> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+  void clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<CapturedLine> lines_;
+};
+
+LogCapture::LogCapture() : channel_(new Channel) {
+  std::vector<std::string> names;
+  Poco::Logger::names(names);
+  for (const auto& name : names) {
+    auto& logger = Poco::Logger::get(name);
+    saved_.push_back({name, logger.getChannel(), logger.getLevel()});
+  }
+  // An empty name addresses the root logger and every logger below it.
+  Poco::Logger::setChannel("", channel_.get());
+  Poco::Logger::setLevel("", Poco::Message::PRIO_TRACE);
+}
+
+LogCapture::~LogCapture() {
+  Poco::Logger::setChannel("", nullptr);
+  for (const auto& saved : saved_) {
+    auto& logger = Poco::Logger::get(saved.name);
+    logger.setChannel(saved.channel);
+    logger.setLevel(saved.level);
+  }
+}
+
+std::vector<CapturedLine> LogCapture::lines() const { return channel_->lines(); }
+
+std::vector<std::string> LogCapture::texts() const {
+  std::vector<std::string> texts;
+  for (auto& line : channel_->lines()) texts.push_back(std::move(line.text));
+  return texts;
+}
+
+bool LogCapture::contains(const std::string& fragment) const { return count(fragment) > 0; }
+
+std::size_t LogCapture::count(const std::string& fragment) const {
+  const auto lines = channel_->lines();
+  return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const CapturedLine& line) {
+    return line.text.find(fragment) != std::string::npos;
+  }));
+}
+
+void LogCapture::clear() { channel_->clear(); }
+
+}  // namespace lum::testing
