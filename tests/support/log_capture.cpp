@@ -30,6 +30,8 @@ class LogCapture::Channel : public Poco::Channel {
 };
 
 LogCapture::LogCapture() : channel_(new Channel) {
+  // Creating the root first lets loggers made later inherit the capture from it.
+  Poco::Logger::root();
   std::vector<std::string> names;
   Poco::Logger::names(names);
   for (const auto& name : names) {
@@ -37,7 +39,7 @@ LogCapture::LogCapture() : channel_(new Channel) {
     saved_.push_back({name, logger.getChannel(), logger.getLevel()});
   }
   // An empty name addresses the root logger and every logger below it.
-  Poco::Logger::setChannel("", channel_.get());
+  Poco::Logger::setChannel("", Poco::Channel::Ptr(channel_.get(), /*shared=*/true));
   Poco::Logger::setLevel("", Poco::Message::PRIO_TRACE);
 }
 
