@@ -1,0 +1,24 @@
+#include "foundation/fundamentals/register_meta_types.h"
+
+#include <QMetaObject>
+
+#include <cstdint>
+
+namespace lum::fundamentals {
+
+void registerMetaTypes() {
+  registerMetaType<Poco::JSON::Object>("Poco::JSON::Object");
+  registerMetaType<std::string>("std::string");
+  registerMetaType<LumStringMap>("std::map<std::string,std::string>");
+  registerMetaType<Optional<QString>>("lum::fundamentals::Optional< ::QString>",
+                                      {"fundamentals::Optional< ::QString>"});
+  registerMetaType<QMap<QString, QString>>(QMetaObject::normalizedType(" ::QMap< ::QString, ::QString>").constData());
+  registerMetaType<ReturnCode>("lum::fundamentals::ReturnCode", {"fundamentals::ReturnCode"});
+  registerMetaType<chrono_algorithms::EpochTimePoint>(
+      "lum::fundamentals::chrono_algorithms::EpochTimePoint",
+      {"fundamentals::chrono_algorithms::EpochTimePoint", "chrono_algorithms::EpochTimePoint"});
+  QMetaType::registerTypedef("std::uint32_t", qMetaTypeId<std::uint32_t>());
+  registerMetaType<SupportedPlatform>("lum::fundamentals::SupportedPlatform", {"fundamentals::SupportedPlatform"});
+}
+
+}  // namespace lum::fundamentals
