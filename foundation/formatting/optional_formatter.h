@@ -84,7 +84,10 @@ struct fmt::formatter<lum::fundamentals::Optional<T>> {
     out = fmt::format_to(out, "{}", spec.prefix);
     fmt::formatter<T> valueFormatter;
     fmt::format_parse_context valueContext(spec.valueSpec);
-    valueFormatter.parse(valueContext);
+    // The nested specification has no closing brace of its own: whatever T's parser leaves is not T's.
+    if (valueFormatter.parse(valueContext) != valueContext.end()) {
+      throw fmt::format_error("unknown format specifier");
+    }
     context.advance_to(out);
     out = valueFormatter.format(optional.value(), context);
     return fmt::format_to(out, "{}", spec.suffix);

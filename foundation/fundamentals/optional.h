@@ -16,7 +16,7 @@ class Optional {
   using value_type = T;
 
   Optional() noexcept {}
-  Optional(T value) : hasValue_(true) { new (&storage_) T(std::move(value)); }  // NOLINT: implicit by design
+  Optional(T value) : hasValue_(true) { new (&value_) T(std::move(value)); }  // NOLINT: implicit by design
 
   Optional(const Optional& other) {
     if (other.hasValue_) emplace(other.value_);
@@ -86,9 +86,9 @@ class Optional {
   }
 
  private:
+  // Alive only while hasValue_ is set; the union keeps it from being constructed or destroyed implicitly.
   union {
     T value_;
-    std::aligned_storage_t<sizeof(T), alignof(T)> storage_;
   };
   bool hasValue_ = false;
 };

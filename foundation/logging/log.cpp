@@ -8,6 +8,7 @@
 
 #include "foundation/logging/channel_registry.h"
 #include "foundation/logging/current_logger.h"
+#include "foundation/logging/early_messages.h"
 
 namespace lum::service_library::internals {
 namespace {
@@ -17,7 +18,13 @@ void write(const std::string& loggerName, Poco::Message::Priority priority, fmt:
   auto& logger = Poco::Logger::get(loggerName);
   // The text is built before POCO filters by level, so a bad format is reported at every level.
   auto text = vformatLogMessage(loggerName, format, args);
-  logger.log(Poco::Message(loggerName, std::move(text), priority));
+  Poco::Message message(loggerName, std::move(text), priority);
+  // Before the set-up gives the loggers their channels, lines are kept for it instead of dropped.
+  if (logger.getChannel().isNull()) {
+    keepEarlyMessage(std::move(message));
+    return;
+  }
+  logger.log(message);
 }
 
 // Called from inside a catch block: names what escaped on std::cerr.

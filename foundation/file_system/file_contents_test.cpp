@@ -1,0 +1,61 @@
+#include "foundation/file_system/file_contents.h"
+
+#include <Poco/Logger.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <fstream>
+#include <string>
+
+#include "tests/support/log_capture.h"
+
+namespace lum::file_system {
+namespace {
+
+class ReadFileTest : public ::testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::string& content) {
+    const std::string path = directory_.path().toStdString() + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  QTemporaryDir directory_;
+  // LogCapture reaches only loggers made below an existing root.
+  Poco::Logger& root_ = Poco::Logger::root();
+  lum::testing::LogCapture capture_;
+};
+
+TEST_F(ReadFileTest, ReturnsTheBytesAsTheyAre) {
+  constexpr char kBytes[] = "{\r\n  \"pid\": 12\0\xFF\r\n}";
+  const std::string content(kBytes, sizeof(kBytes) - 1);
+  const auto text = readFile(write("lock", content));
+  ASSERT_TRUE(text.hasValue());
+  EXPECT_EQ(text.value(), content);
+
+  const auto empty = readFile(write("empty", ""));
+  ASSERT_TRUE(empty.hasValue());
+  EXPECT_EQ(empty.value(), "");
+  EXPECT_TRUE(capture_.texts().empty());
+}
+
+TEST_F(ReadFileTest, MissingFilesAndFoldersGiveNothingWithoutALogLine) {
+  EXPECT_FALSE(readFile(directory_.path().toStdString() + "/missing").hasValue());
+  EXPECT_FALSE(readFile(directory_.path().toStdString()).hasValue());
+  EXPECT_TRUE(capture_.texts().empty());
+}
+
+TEST_F(ReadFileTest, APathThatIsNotUtf8IsLogged) {
+  // Qt reads the invalid byte as U+FFFD, so the file exists for it; the strict conversion refuses it.
+  write("bad\xEF\xBF\xBD", "content");
+  const std::string path = directory_.path().toStdString() + "/bad\xFF";
+  EXPECT_FALSE(readFile(path).hasValue());
+  ASSERT_EQ(capture_.lines().size(), 1u);
+  EXPECT_EQ(capture_.lines()[0].priority, Poco::Message::PRIO_ERROR);
+  EXPECT_TRUE(capture_.contains("]: UTF-8/UTF-16 conversion failed for path '" + path +
+                                "': Error Message: Failed performing an operation upon the string: "));
+}
+
+}  // namespace
+}  // namespace lum::file_system

@@ -1,0 +1,34 @@
+#include "foundation/file_system/file_system_errors.h"
+
+namespace lum::file_system {
+namespace {
+
+std::string describe(const char* subject, const std::string& path, const std::string& reason) {
+  std::string message = std::string(subject) + path + "'.";
+  if (!reason.empty()) message += "\nSpecific Reason: " + reason;
+  return message;
+}
+
+constexpr const char* kFileSubject = "Failed performing an operation upon the file '";
+constexpr const char* kDirectorySubject = "Failed performing an operation upon the directory '";
+constexpr const char* kAttributeSubject = "Failed setting flag on file '";
+
+}  // namespace
+
+FileError::FileError(const std::string& path, const std::string& reason)
+    : TracedError(describe(kFileSubject, path, reason)) {}
+
+FileError::FileError(const std::string& path, const std::string& reason, const std::exception& cause)
+    : TracedError(describe(kFileSubject, path, reason), cause) {}
+
+DirectoryError::DirectoryError(const std::string& path, const std::string& reason)
+    : TracedError(describe(kDirectorySubject, path, reason)) {}
+
+DirectoryError::DirectoryError(const std::string& path, const std::string& reason,
+                               const std::exception& cause)
+    : TracedError(describe(kDirectorySubject, path, reason), cause) {}
+
+AttributeError::AttributeError(const std::string& path, const std::string& reason)
+    : TracedError(describe(kAttributeSubject, path, reason)) {}
+
+}  // namespace lum::file_system

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "foundation/formatting/enum_formatter.h"
+#include "foundation/fundamentals/optional.h"
+
+namespace lum::http {
+
+class HttpRequest;
+class HttpResponse;
+
+// Told about the outcome of one request: onStarted at most once, then exactly one of onFinished or
+// onError (a request dropped at shutdown ends without a call).
+class ResponseListener {
+ public:
+  enum class ErrorType : std::int32_t {
+    Timeout = 0,
+    HostNotFound = 1,
+    Other = 2,
+    NotAuthorizedError = 3,
+    ServerProblemError = 4,
+    ConnectionProblemError = 5,
+    RetriesCountReached = 6,
+    BrokenDueToPauseOrAbort = 7,
+  };
+
+  virtual ~ResponseListener() = default;
+
+  virtual void onStarted(const HttpRequest& request) = 0;
+  virtual void onFinished(const HttpRequest& request, const HttpResponse& response) = 0;
+  // `response` is empty when the request never reached the network.
+  virtual void onError(const HttpRequest& request, ErrorType error,
+                       const fundamentals::Optional<HttpResponse>& response) = 0;
+};
+
+std::string_view toString(ResponseListener::ErrorType error);
+
+}  // namespace lum::http
+
+template <>
+struct fmt::formatter<lum::http::ResponseListener::ErrorType>
+    : lum::fundamentals::EnumFormatter<lum::http::ResponseListener::ErrorType> {};

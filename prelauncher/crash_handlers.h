@@ -1,0 +1,13 @@
+#pragma once
+
+namespace lum::crash_handling {
+
+// Given to std::set_terminate: classifies the current exception and triggers the process-wide crash
+// handler with it. Returns; the runtime then aborts.
+void terminateHandler();
+
+// Handles a fatal signal through the process-wide crash handler and returns; what becomes of the process
+// afterwards is up to the platform's signal set-up.
+void signalHandler(int signal);
+
+}  // namespace lum::crash_handling

@@ -1,0 +1,86 @@
+#include "prelauncher/emergency_game_launch.h"
+
+#include <QCoreApplication>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "foundation/fundamentals/try_construct.h"
+#include "foundation/logging/log.h"
+#include "prelauncher/game_launch.h"
+#include "prelauncher/options.h"
+#include "prelauncher/read_launcher_configuration.h"
+
+namespace lum::crash_handling {
+
+using service_library::logCritical;
+using service_library::logError;
+using service_library::logInformation;
+using service_library::logWarning;
+
+namespace {
+
+// Lets tryConstruct read the configuration, so that every failure becomes an empty result and a warning.
+struct ConfigurationOfFolder {
+  explicit ConfigurationOfFolder(const file_system::Path& folder)
+      : configuration(configuration::readLauncherConfiguration(folder)) {}
+  configuration::LauncherConfiguration configuration;
+};
+
+void launchFallback(const file_system::Path& gameFolder,
+                    const configuration::LauncherConfiguration& configuration,
+                    const QStringList& forwardedArguments) {
+  if (prelauncher::gameOrLauncherStarted()) {
+    logInformation("The game or ZODazodezar was already started in this run, the game is not started again.");
+    return;
+  }
+  try {
+    // The outcome is not examined: there is nothing left to fall back to.
+    prelauncher::launchGame(gameFolder, configuration.executables.at(configuration.fallback),
+                            forwardedArguments);
+  } catch (const std::exception& error) {
+    logError("Failed to launch the game's fallback executable '{}' after the crash: {}",
+             configuration.fallback.toStdString(), error.what());
+  }
+}
+
+void handleCrash(CrashHandler::CrashType type, const std::string& reason, int& argc, char** argv) {
+  // A crash before the application was made, or after it was destroyed, still needs the game folder.
+  std::optional<QCoreApplication> application;
+  if (QCoreApplication::instance() == nullptr) application.emplace(argc, argv);
+
+  const file_system::Path gameFolder(QCoreApplication::applicationDirPath().toStdString());
+  const std::string gameId = internals::startFallbackGame(gameFolder, QCoreApplication::arguments());
+
+  // There is no problem-report sender in this program yet, so the crash is only logged.
+  logWarning("No problem report sender exists yet, the crash report of type '{}' for '{}' is not sent: {}",
+             type, gameId, reason);
+}
+
+}  // namespace
+
+CrashHandler::Handler emergencyLaunchGame(int& argc, char** argv) {
+  return [&argc, argv](CrashHandler::CrashType type, std::string reason,
+                       fundamentals::Optional<std::string> /*stackTrace*/) {
+    handleCrash(type, reason, argc, argv);
+  };
+}
+
+namespace internals {
+
+std::string startFallbackGame(const file_system::Path& gameFolder, const QStringList& arguments) {
+  const fundamentals::Optional<ConfigurationOfFolder> read =
+      fundamentals::tryConstruct<ConfigurationOfFolder>(gameFolder);
+  const prelauncher_application::Options options = prelauncher_application::parseOptions(arguments);
+  if (!read.hasValue()) {
+    logCritical("Cannot use the game's fallback description without its configuration information.");
+    return "Unknown";
+  }
+  const configuration::LauncherConfiguration& configuration = read.value().configuration;
+  launchFallback(gameFolder, configuration, options.forwardedArguments);
+  return configuration.gameId.value().toStdString();
+}
+
+}  // namespace internals
+
+}  // namespace lum::crash_handling

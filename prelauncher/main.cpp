@@ -1,0 +1,33 @@
+#include <optional>
+
+#include "foundation/logging/log.h"
+#include "prelauncher/application.h"
+#include "prelauncher/crash_handling_installation.h"
+#include "prelauncher/emergency_game_launch.h"
+#include "prelauncher/error_code_formatter.h"
+#include "prelauncher/program_logging.h"
+#include "prelauncher/program_meta_types.h"
+
+int main(int argc, char** argv) {
+  using namespace lum;
+
+  prelauncher::registerProgramMetaTypes();
+
+  crash_handling::CrashHandler& crashHandler = crash_handling::CrashHandler::instance();
+  const crash_handling::CrashHandlingInstallation crashHandling =
+      crash_handling::installCrashHandling(crashHandler, crash_handling::emergencyLaunchGame(argc, argv));
+
+  prelauncher::startProgramLogging();
+  if (crashHandling.signalError) {
+    service_library::logWarning("Failure installing crash handler, {}.", crashHandling.signalError);
+  } else {
+    service_library::logDebug("Successfully installed crash handler.");
+  }
+
+  std::optional<prelauncher::Application> application;
+  application.emplace(argc, argv);
+  const int result = application->run();
+  crash_handling::uninstallCrashHandling(crashHandler, crashHandling);
+  application.reset();
+  return result;
+}

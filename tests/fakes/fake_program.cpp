@@ -1,0 +1,188 @@
+// One native stand-in for every program of the launcher family and for the game: installed under each
+// name (launcher, updater, setup, legacy uninstaller, msiexec, game executables), it records how it was
+// called and then behaves as its behaviour file says (see fake_protocol.h).
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "foundation/single_instance/named_mutex.h"
+#include "tests/fakes/fake_protocol.h"
+#include "tests/fakes/program_files.h"
+#include "tests/support/version_block.h"
+
+// Installed copies get their own version (setFileVersion); this is the version of the built program.
+LUM_TESTING_EMBED_VERSION(1, 0, 0, 0);
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace protocol = lum::testing::fake_protocol;
+
+struct Action {
+  std::string name;
+  std::string argument;
+};
+
+[[noreturn]] void failBehaviour(const std::string& problem) {
+  std::fprintf(stderr, "fake program: %s\n", problem.c_str());
+  std::_Exit(protocol::badBehaviourExitCode);
+}
+
+std::string modeOf(int argc, char** argv) {
+  if (argc < 2) return "run";
+  const std::string_view first = argv[1];
+  if (first == "--launcher-verify") return "verify";
+  if (first.starts_with("--launcher-migrate-data-from=")) return "migrate";
+  return "run";
+}
+
+std::vector<Action> readBehaviour(const std::string& file, const std::string& mode) {
+  std::vector<Action> actions;
+  std::ifstream input(file);
+  std::string line;
+  while (std::getline(input, line)) {
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) failBehaviour("no mode in line '" + line + "'");
+    if (line.substr(0, colon) != mode) continue;
+    std::string rest = line.substr(colon + 1);
+    rest.erase(0, rest.find_first_not_of(' '));
+    const std::size_t blank = rest.find(' ');
+    actions.push_back({rest.substr(0, blank), blank == std::string::npos ? "" : rest.substr(blank + 1)});
+  }
+  return actions;
+}
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// One line, appended with a single write so that fakes running side by side never interleave.
+void writeRecord(const std::string& self, const std::string& mode, int argc, char** argv) {
+  const char* recordFile = std::getenv(protocol::recordFileVariable);
+  if (recordFile == nullptr || *recordFile == '\0') return;
+  std::error_code error;
+  std::string line = "{\"name\":" + jsonString(fs::path(self).filename().string()) +
+                     ",\"path\":" + jsonString(self) + ",\"mode\":" + jsonString(mode) + ",\"arguments\":[";
+  for (int i = 1; i < argc; ++i) line += (i > 1 ? "," : "") + jsonString(argv[i]);
+  line += "],\"workingDirectory\":" + jsonString(fs::current_path(error).string()) +
+          ",\"pid\":" + std::to_string(::getpid()) + ",\"environment\":{";
+  bool first = true;
+  for (const std::string_view name : protocol::recordedVariables) {
+    const char* value = std::getenv(std::string(name).c_str());
+    line += (first ? "" : ",") + jsonString(name) + ":" + (value ? jsonString(value) : "null");
+    first = false;
+  }
+  line += "}}\n";
+  const int descriptor = ::open(recordFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0 || ::write(descriptor, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    failBehaviour(std::string("cannot write the record file: ") + std::strerror(errno));
+  }
+  ::close(descriptor);
+}
+
+void writeLockFile(const fs::path& self) {
+  const fs::path locks = self.parent_path() / "locks";
+  std::error_code error;
+  fs::create_directories(locks, error);
+  std::ofstream(locks / (self.filename().string() + ".lock"), std::ios::binary | std::ios::trunc)
+      << ::getpid() << '\n';
+}
+
+void installLauncher(const fs::path& self, const std::string& versionText) {
+  const auto version = lum::testing::parseVersion(versionText);
+  if (!version) failBehaviour("bad version '" + versionText + "'");
+  const char* localAppData = std::getenv("LOCALAPPDATA");
+  if (localAppData == nullptr || *localAppData == '\0') failBehaviour("LOCALAPPDATA is not set");
+  const fs::path launcher = fs::path(localAppData) / protocol::launcherInstallFolder /
+                            protocol::launcherExecutableName;
+  lum::testing::installProgramCopy(self.string(), launcher.string(), version);
+  const fs::path payload = self.string() + protocol::payloadFileEnding;
+  std::error_code error;
+  if (fs::exists(payload, error)) {
+    fs::copy_file(payload, launcher.string() + protocol::behaviourFileEnding,
+                  fs::copy_options::overwrite_existing, error);
+    if (error) failBehaviour("cannot install the payload: " + error.message());
+  }
+}
+
+[[noreturn]] void crash() {
+  // The default action, not a sanitizer's handler, so that the parent sees a crash.
+  std::signal(SIGSEGV, SIG_DFL);
+  std::raise(SIGSEGV);
+  std::_Exit(protocol::badBehaviourExitCode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) failBehaviour("cannot find its own executable");
+  const std::string mode = modeOf(argc, argv);
+  const std::vector<Action> actions = readBehaviour(self.string() + protocol::behaviourFileEnding, mode);
+
+  std::vector<std::unique_ptr<lum::single_instance::NamedMutex>> mutexes;
+  try {
+    for (const Action& action : actions) {
+      if (action.name == "mutex") {
+        mutexes.push_back(std::make_unique<lum::single_instance::NamedMutex>(action.argument));
+      } else if (action.name == "lock-file") {
+        writeLockFile(self);
+      }
+    }
+    writeRecord(self.string(), mode, argc, argv);
+
+    for (const Action& action : actions) {
+      if (action.name == "mutex" || action.name == "lock-file") continue;
+      if (action.name == "hang") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(action.argument)));
+      } else if (action.name == "delete-self") {
+        fs::remove(self, error);
+      } else if (action.name == "install-launcher") {
+        installLauncher(self, action.argument);
+      } else if (action.name == "crash") {
+        crash();
+      } else if (action.name == "exit") {
+        return std::stoi(action.argument);
+      } else {
+        failBehaviour("unknown action '" + action.name + "'");
+      }
+    }
+  } catch (const std::exception& exception) {
+    failBehaviour(exception.what());
+  }
+  return 0;
+}
