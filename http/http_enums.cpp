@@ -1,18 +1,8 @@
 #include "http/http_enums.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace lum::http {
-namespace internals {
-
-void throwUnrecognisedEnumValue(std::string_view typeName, std::int64_t value) {
-  throw std::logic_error(
-      fmt::format("Unrecognised conversion of the strong enumeration type {}({}) to its weak type mapping.",
-                  typeName, value));
-}
-
-}  // namespace internals
 
 std::string_view toString(Scheme scheme) {
   switch (scheme) {
@@ -24,7 +14,7 @@ std::string_view toString(Scheme scheme) {
     case Scheme::About: return "about";
     case Scheme::LumLauncher: return "zodazodezar";
   }
-  internals::throwUnrecognisedEnumValue("lum::http::Scheme", static_cast<std::int64_t>(scheme));
+  fundamentals::throwUnrecognisedEnumConversion("lum::http::Scheme", static_cast<std::int64_t>(scheme));
 }
 
 std::string_view toString(HttpMethod method) {
@@ -36,7 +26,7 @@ std::string_view toString(HttpMethod method) {
     case HttpMethod::Put: return "Put";
     case HttpMethod::Delete: return "Delete";
   }
-  internals::throwUnrecognisedEnumValue("lum::http::HttpMethod", static_cast<std::int64_t>(method));
+  fundamentals::throwUnrecognisedEnumConversion("lum::http::HttpMethod", static_cast<std::int64_t>(method));
 }
 
 std::string_view toString(HttpVersion version) {
@@ -44,7 +34,7 @@ std::string_view toString(HttpVersion version) {
     case HttpVersion::Http10: return "1.0";
     case HttpVersion::Http11: return "1.1";
   }
-  internals::throwUnrecognisedEnumValue("lum::http::HttpVersion", static_cast<std::int64_t>(version));
+  fundamentals::throwUnrecognisedEnumConversion("lum::http::HttpVersion", static_cast<std::int64_t>(version));
 }
 
 std::string_view toString(ContentEncoding encoding) {
@@ -53,7 +43,7 @@ std::string_view toString(ContentEncoding encoding) {
     case ContentEncoding::Gzip: return "gzip";
     case ContentEncoding::Deflate: return "deflate";
   }
-  internals::throwUnrecognisedEnumValue("ContentEncoding", static_cast<std::int64_t>(encoding));
+  fundamentals::throwUnrecognisedEnumConversion("ContentEncoding", static_cast<std::int64_t>(encoding));
 }
 
 std::string_view toString(RequestType type) {
@@ -61,7 +51,7 @@ std::string_view toString(RequestType type) {
     case RequestType::GameDownload: return "GameDownload";
     case RequestType::Normal: return "Normal";
   }
-  internals::throwUnrecognisedEnumValue("lum::http::RequestType", static_cast<std::int64_t>(type));
+  fundamentals::throwUnrecognisedEnumConversion("lum::http::RequestType", static_cast<std::int64_t>(type));
 }
 
 std::string_view toString(TokenState state) {
@@ -70,7 +60,7 @@ std::string_view toString(TokenState state) {
     case TokenState::NotAvailable: return "NotAvailable";
     case TokenState::Valid: return "Valid";
   }
-  internals::throwUnrecognisedEnumValue("TokenState", static_cast<std::int64_t>(state));
+  fundamentals::throwUnrecognisedEnumConversion("TokenState", static_cast<std::int64_t>(state));
 }
 
 }  // namespace lum::http

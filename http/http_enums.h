@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/formatting/enum_conversion_error.h"
 #include "foundation/formatting/enum_formatter.h"
 #include "http/unapplied_string_formatter.h"
 
@@ -49,8 +50,6 @@ struct EnumTextFormatter : UnappliedStringFormatter {
     return write(toString(value), context);
   }
 };
-
-[[noreturn]] void throwUnrecognisedEnumValue(std::string_view typeName, std::int64_t value);
 
 }  // namespace internals
 }  // namespace lum::http

@@ -95,7 +95,7 @@ std::string_view toString(HttpRequest::Priority priority) {
     case HttpRequest::Priority::Medium: return "Medium";
     case HttpRequest::Priority::High: return "High";
   }
-  internals::throwUnrecognisedEnumValue("lum::http::HttpRequest::Priority",
+  fundamentals::throwUnrecognisedEnumConversion("lum::http::HttpRequest::Priority",
                                         static_cast<std::int64_t>(priority));
 }
 
@@ -108,7 +108,7 @@ std::string_view toString(HttpRequest::FillResult result) {
     case HttpRequest::FillResult::ConnectionProblemError: return "ConnectionProblemError";
     case HttpRequest::FillResult::RetriesCountReached: return "RetriesCountReached";
   }
-  internals::throwUnrecognisedEnumValue("lum::http::HttpRequest::FillResult",
+  fundamentals::throwUnrecognisedEnumConversion("lum::http::HttpRequest::FillResult",
                                         static_cast<std::int64_t>(result));
 }
 

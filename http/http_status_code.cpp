@@ -96,7 +96,7 @@ const ReasonPhrase* findReasonPhrase(std::int32_t code) {
 std::string_view toString(HttpStatusCode code) {
   const auto number = static_cast<std::int32_t>(code);
   if (const ReasonPhrase* entry = findReasonPhrase(number)) return entry->text;
-  internals::throwUnrecognisedEnumValue("HttpStatusCode", number);
+  fundamentals::throwUnrecognisedEnumConversion("HttpStatusCode", number);
 }
 
 HttpStatusCode toHttpStatusCode(std::int32_t code) {

@@ -16,7 +16,7 @@ std::string_view toString(ResponseListener::ErrorType error) {
     case ErrorType::RetriesCountReached: return "RetriesCountReached";
     case ErrorType::BrokenDueToPauseOrAbort: return "BrokenDueToPauseOrAbort";
   }
-  internals::throwUnrecognisedEnumValue("ResponseListener::ErrorType", static_cast<std::int64_t>(error));
+  fundamentals::throwUnrecognisedEnumConversion("ResponseListener::ErrorType", static_cast<std::int64_t>(error));
 }
 
 }  // namespace lum::http

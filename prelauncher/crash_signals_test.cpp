@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -44,6 +44,13 @@ void installInChild(CrashHandler::Handler crashFunction = reportHandled) {
   });
 }
 
+// A real memory fault: a write to a page without access (a null write would be caught by the sanitizers
+// before it faults).
+void writeToInaccessibleMemory(int value) {
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile int*>(page) = value;
+}
+
 class CrashSignalsDeathTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -53,7 +60,7 @@ TEST_F(CrashSignalsDeathTest, ARealFaultIsHandledOnceAndEndsByItsSignal) {
   EXPECT_EXIT(
       {
         installInChild();
-        *static_cast<volatile int*>(nullptr) = 1;
+        writeToInaccessibleMemory(1);
         std::_Exit(3);
       },
       ::testing::KilledBySignal(SIGSEGV), holdsTimes("handled Signal Signal: 11", 1));
@@ -119,7 +126,7 @@ TEST_F(CrashSignalsDeathTest, AnAbortInsideTheCrashFunctionEndsTheProcessInstead
           reportHandled(type, std::move(message), std::move(trace));
           std::abort();
         });
-        *static_cast<volatile int*>(nullptr) = 1;
+        writeToInaccessibleMemory(1);
         std::_Exit(3);
       },
       ::testing::KilledBySignal(SIGABRT), holdsTimes("handled Signal", 1));
@@ -130,9 +137,9 @@ TEST_F(CrashSignalsDeathTest, TheSameFaultInsideTheCrashFunctionEndsTheProcess) 
       {
         installInChild([](CrashType type, std::string message, fundamentals::Optional<std::string> trace) {
           reportHandled(type, std::move(message), std::move(trace));
-          *static_cast<volatile int*>(nullptr) = 2;
+          writeToInaccessibleMemory(2);
         });
-        *static_cast<volatile int*>(nullptr) = 1;
+        writeToInaccessibleMemory(1);
         std::_Exit(3);
       },
       ::testing::KilledBySignal(SIGSEGV), holdsTimes("handled Signal", 1));

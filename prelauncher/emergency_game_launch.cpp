@@ -7,7 +7,9 @@
 
 #include "foundation/fundamentals/try_construct.h"
 #include "foundation/logging/log.h"
+#include "prelauncher/crash_report.h"
 #include "prelauncher/game_launch.h"
+#include "prelauncher/launcher_folders.h"
 #include "prelauncher/options.h"
 #include "prelauncher/read_launcher_configuration.h"
 
@@ -16,7 +18,6 @@ namespace lum::crash_handling {
 using service_library::logCritical;
 using service_library::logError;
 using service_library::logInformation;
-using service_library::logWarning;
 
 namespace {
 
@@ -44,7 +45,9 @@ void launchFallback(const file_system::Path& gameFolder,
   }
 }
 
-void handleCrash(CrashHandler::CrashType type, const std::string& reason, int& argc, char** argv) {
+void handleCrash(CrashHandler::CrashType type, const std::string& reason,
+                 const fundamentals::Optional<std::string>& stackTrace, int& argc, char** argv,
+                 const internals::CrashReportFunction& report) {
   // A crash before the application was made, or after it was destroyed, still needs the game folder.
   std::optional<QCoreApplication> application;
   if (QCoreApplication::instance() == nullptr) application.emplace(argc, argv);
@@ -52,21 +55,36 @@ void handleCrash(CrashHandler::CrashType type, const std::string& reason, int& a
   const file_system::Path gameFolder(QCoreApplication::applicationDirPath().toStdString());
   const std::string gameId = internals::startFallbackGame(gameFolder, QCoreApplication::arguments());
 
-  // There is no problem-report sender in this program yet, so the crash is only logged.
-  logWarning("No problem report sender exists yet, the crash report of type '{}' for '{}' is not sent: {}",
-             type, gameId, reason);
+  report(type, reason, stackTrace, gameId, internals::launcherCertificatesFile());
 }
 
 }  // namespace
 
 CrashHandler::Handler emergencyLaunchGame(int& argc, char** argv) {
-  return [&argc, argv](CrashHandler::CrashType type, std::string reason,
-                       fundamentals::Optional<std::string> /*stackTrace*/) {
-    handleCrash(type, reason, argc, argv);
-  };
+  return internals::emergencyLaunchGame(argc, argv, sendCrashReport);
 }
 
 namespace internals {
+
+CrashHandler::Handler emergencyLaunchGame(int& argc, char** argv, CrashReportFunction report) {
+  return [&argc, argv, report = std::move(report)](CrashHandler::CrashType type, std::string reason,
+                                                   fundamentals::Optional<std::string> stackTrace) {
+    handleCrash(type, reason, stackTrace, argc, argv, report);
+  };
+}
+
+fundamentals::Optional<file_system::Path> launcherCertificatesFile() {
+  try {
+    if (!environment::launcherFoldersAvailable()) return {};
+    return fundamentals::Optional<file_system::Path>(
+        file_system::Path(environment::launcherInstallDirectory().toStdString()) / "resources" /
+        "certificates.pem");
+  } catch (const std::exception& error) {
+    // The report still goes out, trusting what the system trusts.
+    logError("The launcher's CA certificates file cannot be named: {}", error.what());
+    return {};
+  }
+}
 
 std::string startFallbackGame(const file_system::Path& gameFolder, const QStringList& arguments) {
   const fundamentals::Optional<ConfigurationOfFolder> read =

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "prelauncher/game_launch.h"
 #include "tests/support/log_capture.h"
@@ -88,20 +89,67 @@ TEST(EmergencyGameLaunchTest, AFallbackMissingFromTheExecutablesIsLoggedAndTheCr
       capture.contains("Failed to launch the game's fallback executable 'Missing' after the crash: "));
 }
 
-TEST(EmergencyGameLaunchTest, TheWholeCrashFunctionStartsTheGameAndSaysThatNoReportIsSent) {
-  // The crash function looks for the game in the application's folder, the test binary's, which holds no
-  // configuration: nothing starts, and the report line still follows.
-  testing::LogCapture capture;
+// What the crash function handed to the report.
+struct ReportCall {
+  CrashHandler::CrashType type;
+  std::string reason;
+  fundamentals::Optional<std::string> stackTrace;
+  std::string gameId;
+  fundamentals::Optional<file_system::Path> certificates;
+};
+
+// Runs the whole crash function, reporting into the returned calls.
+std::vector<ReportCall> crashAndReport(CrashHandler::CrashType type, const std::string& reason,
+                                       const fundamentals::Optional<std::string>& stackTrace) {
+  std::vector<ReportCall> calls;
   int argc = 1;
   char name[] = "test";
   char* argv[] = {name, nullptr};
-  const CrashHandler::Handler crashFunction = emergencyLaunchGame(argc, argv);
-  crashFunction(CrashHandler::CrashType::Signal, "Signal: 11", {});
+  const CrashHandler::Handler crashFunction = internals::emergencyLaunchGame(
+      argc, argv,
+      [&calls](CrashHandler::CrashType type, const std::string& reason,
+               const fundamentals::Optional<std::string>& stackTrace, const std::string& gameId,
+               const fundamentals::Optional<file_system::Path>& certificates) {
+        calls.push_back({type, reason, stackTrace, gameId, certificates});
+      });
+  crashFunction(type, reason, stackTrace);
+  return calls;
+}
+
+TEST(EmergencyGameLaunchTest, TheWholeCrashFunctionReportsTheCrashAfterTheGameStart) {
+  // The crash function looks for the game in the application's folder, the test binary's, which holds no
+  // configuration: nothing starts, and the report still follows, for the game "Unknown".
+  testing::LogCapture capture;
+  const std::vector<ReportCall> calls = crashAndReport(CrashHandler::CrashType::Exception, "boom",
+                                                       fundamentals::Optional<std::string>("#0 here"));
   EXPECT_TRUE(
       capture.contains("Cannot use the game's fallback description without its configuration information."));
-  EXPECT_TRUE(
-      capture.contains("No problem report sender exists yet, the crash report of type 'Signal' for 'Unknown' "
-                       "is not sent: Signal: 11"));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].type, CrashHandler::CrashType::Exception);
+  EXPECT_EQ(calls[0].reason, "boom");
+  ASSERT_TRUE(calls[0].stackTrace.hasValue());
+  EXPECT_EQ(calls[0].stackTrace.value(), "#0 here");
+  EXPECT_EQ(calls[0].gameId, "Unknown");
+}
+
+// The launcher's folders are fixed at first use for the whole process, so this runs in a child.
+TEST(CrashReportCertificatesDeathTest, TheReportTrustsTheLaunchersCertificatesFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("LOCALAPPDATA", "/tmp/lum-crash-local", 1);
+        const std::vector<ReportCall> calls =
+            crashAndReport(CrashHandler::CrashType::Signal, "Signal: 11", {});
+        const bool passed = calls.size() == 1 && calls[0].certificates.hasValue() &&
+                            calls[0].certificates.value().string() ==
+                                "/tmp/lum-crash-local/Programs/Quillmoor Lum"
+                                "/ZODazodezar/resources/certificates.pem";
+        if (!passed && calls.size() == 1 && calls[0].certificates.hasValue()) {
+          fmt::print(stderr, "certificates '{}'\n", calls[0].certificates.value().string());
+        }
+        std::_Exit(passed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A successful start sets the process-wide started flag, so each case that starts a game runs in a child

@@ -129,6 +129,21 @@ void stopRunningProgram(const QString& path) {
   pollUntil([&] { return !isAlive(pid); });
 }
 
+RunningFamilyProgram::RunningFamilyProgram(const QString& executableName) {
+  const QString locks = launcherFolder() + "/locks";
+  const QString program = mkpath(scratchRoot() + "/running") + "/" + executableName;
+  mkpath(locks);
+  QFile::remove(program);
+  QFile::copy(QString::fromUtf8(LUM_INSTANCE_TEST_PROGRAM), program);
+  process_.start(program, {"--lock-file", locks + "/" + executableName + ".lock"});
+  ready_ = process_.waitForReadyRead(10000);
+}
+
+RunningFamilyProgram::~RunningFamilyProgram() {
+  end();
+  process_.waitForFinished(10000);
+}
+
 configuration::LauncherConfiguration makeConfiguration() {
   configuration::LauncherConfiguration configuration;
   configuration.revision = 3;

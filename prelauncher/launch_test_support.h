@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -53,6 +54,25 @@ pid_t runningProgramPid(const QString& path);
 bool isAlive(pid_t pid);
 // Kills the fake program and waits (at most 10 s) until it has gone.
 void stopRunningProgram(const QString& path);
+
+// A program of the launcher family that runs, from an executable of its name, with its lock file in the
+// launcher's "locks" folder (no mutex, so tests running at the same time do not see it). Ends when
+// `end` is called or it goes.
+class RunningFamilyProgram {
+ public:
+  explicit RunningFamilyProgram(const QString& executableName);
+  ~RunningFamilyProgram();
+  RunningFamilyProgram(const RunningFamilyProgram&) = delete;
+  RunningFamilyProgram& operator=(const RunningFamilyProgram&) = delete;
+
+  bool ready() const { return ready_; }
+  qint64 pid() const { return process_.processId(); }
+  void end() { process_.closeWriteChannel(); }
+
+ private:
+  QProcess process_;
+  bool ready_ = false;
+};
 
 // A configuration whose executables are "default" (game.exe in the game folder) and "other"
 // (other.exe in "bin"), with "default" as the fallback.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 #include <fstream>
 
@@ -51,50 +50,31 @@ TEST_F(LauncherExitWaitTest, ContinuesAtOnceWhenNeitherRuns) {
   EXPECT_EQ(sleeps, 0);
 }
 
-TEST_F(LauncherExitWaitTest, ALauncherThatKeepsRunningEndsTheWaitWithAWarning) {
-  if (single_instance::mutexExists(launcher_interface::updaterMutexName)) {
-    GTEST_SKIP() << "another test holds the updater mutex";
-  }
-  // Detected through its mutex alone: no lock file, so no pid line.
-  const single_instance::NamedMutex updater(launcher_interface::updaterMutexName);
+TEST_F(LauncherExitWaitTest, AnUpdaterThatKeepsRunningEndsTheWaitWithAWarning) {
+  fake::RunningFamilyProgram updater(launcher_interface::updaterExecutableName);
+  ASSERT_TRUE(updater.ready());
   sleeps = 0;
   waitUntilLauncherIsNotRunning(wait_);
 
+  EXPECT_TRUE(log_.contains(fmt::format("Detected DOVazizive running under PID {}.", updater.pid())));
   EXPECT_TRUE(log_.contains("Waiting up to 5s until neither ZODazodezar nor DOVazizive are running."));
   EXPECT_TRUE(log_.contains("An exception occurred while waiting. Will run ZODazodezar anyway."));
   EXPECT_FALSE(log_.contains("Finished waiting until ZODazodezar and DOVazizive exited."));
-  EXPECT_FALSE(log_.contains("running under PID"));
   // The stepping clock passes a second per reading: about five checks before the time-out.
   EXPECT_GE(sleeps, 3);
   EXPECT_LE(sleeps, 5);
 }
 
-// A program that looks like the launcher: its lock file names it; closing its input ends it.
-class RunningLauncher {
- public:
-  RunningLauncher() {
-    const QString locks = fake::launcherFolder() + "/locks";
-    QDir().mkpath(locks);
-    const QString program = fake::scratchRoot() + "/" + launcher_interface::launcherExecutableName;
-    QFile::copy(QString::fromUtf8(LUM_INSTANCE_TEST_PROGRAM), program);
-    process_.start(program, {"--lock-file", locks + "/" + launcher_interface::launcherLockFileName});
-    ready_ = process_.waitForReadyRead(10000);
-  }
-  ~RunningLauncher() {
-    process_.closeWriteChannel();
-    process_.waitForFinished(10000);
-  }
+TEST_F(LauncherExitWaitTest, ALauncherKnownOnlyByItsMutexGivesNoPidLine) {
+  if (familyMutexHeldElsewhere()) GTEST_SKIP() << "another test holds a launcher family mutex";
+  const single_instance::NamedMutex launcher(launcher_interface::launcherMutexName);
+  waitUntilLauncherIsNotRunning(wait_);
 
-  bool ready() const { return ready_; }
-  qint64 pid() const { return process_.processId(); }
-  void end() { process_.closeWriteChannel(); }
+  EXPECT_TRUE(log_.contains("An exception occurred while waiting. Will run ZODazodezar anyway."));
+  EXPECT_FALSE(log_.contains("running under PID"));
+}
 
- private:
-  QProcess process_;
-  bool ready_ = false;
-};
-
-RunningLauncher* launcherToEnd = nullptr;
+fake::RunningFamilyProgram* launcherToEnd = nullptr;
 
 // Ends the launcher at the first pause of the wait, then pauses for real.
 void endLauncherAndSleep(std::chrono::nanoseconds) {
@@ -105,7 +85,7 @@ void endLauncherAndSleep(std::chrono::nanoseconds) {
 
 TEST_F(LauncherExitWaitTest, NamesThePidOfALiveLockFileAndWaitsUntilTheLauncherEnds) {
   if (familyMutexHeldElsewhere()) GTEST_SKIP() << "another test holds a launcher family mutex";
-  RunningLauncher launcher;
+  fake::RunningFamilyProgram launcher(launcher_interface::launcherExecutableName);
   ASSERT_TRUE(launcher.ready());
   launcherToEnd = &launcher;
 

@@ -13,6 +13,7 @@
 #include "prelauncher/legacy_uninstaller.h"
 
 namespace lum::prelauncher_application::internals {
+
 bool installLauncherIfNeeded(const Options& options, const file_system::Path& gameFolder,
                              const configuration::LauncherConfiguration& configuration, bool launcherExisted,
                              const InstallationWaits& waits) {

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <ostream>
 
-#include "foundation/single_instance/named_mutex.h"
 #include "prelauncher/installed_launcher.h"
 #include "prelauncher/launch_test_support.h"
 #include "prelauncher/launcher_folders.h"
@@ -252,11 +251,9 @@ TEST_F(InstallationTest, AFailedMigrationStillWaitsForTheLauncher) {
   fake::writeFakeProgram(launcher_ + ".new", "exit 7", fundamentals::ownVersion);
   fake::writeFakeProgram(setup_,
                          "mv \"" + launcher_.toStdString() + ".new\" \"" + launcher_.toStdString() + "\"");
-  // Some launcher runs all the while, so the wait must time out.
-  fundamentals::Optional<single_instance::NamedMutex> mutex;
-  if (!single_instance::mutexExists(launcher_interface::launcherMutexName)) {
-    mutex.emplace(launcher_interface::launcherMutexName);
-  }
+  // The launcher runs all the while, so the wait must time out.
+  const fake::RunningFamilyProgram running(launcher_interface::launcherExecutableName);
+  ASSERT_TRUE(running.ready());
 
   EXPECT_TRUE(install(false));
   EXPECT_TRUE(log_.contains("Failed to run the command to migrate data. "));

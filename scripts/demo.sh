@@ -9,8 +9,14 @@ cd "$(dirname "$0")/.."
 bash scripts/install-dependencies.sh
 
 build=build/demo
-cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "${build}" --target RADeveveveroru fake_program
+echo "Building RADeveveveroru and the fake programs in ${build} ..."
+build_log=$(mktemp)
+if ! { cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       cmake --build "${build}" --target RADeveveveroru fake_program; } >"${build_log}" 2>&1; then
+  cat "${build_log}"
+  exit 1
+fi
+rm -f "${build_log}"
 prelauncher="${PWD}/${build}/prelauncher/RADeveveveroru"
 fake="${PWD}/${build}/tests/fakes/fake_program"
 
@@ -63,7 +69,9 @@ run_prelauncher() {
   echo "--- exit code: ${status} (as a signed byte: $(( status > 127 ? status - 256 : status )))"
   echo "--- programs started, as they recorded their calls:"
   if [ -f "${records}" ]; then
-    tail -n +"$((records_before + 1))" "${records}" | sed -E 's/,"environment":\{[^}]*\}//; s/^/    /'
+    # One JSON line per call; shown as: program [mode] in its working folder, then its arguments.
+    tail -n +"$((records_before + 1))" "${records}" |
+      sed -E 's/^\{"name":"([^"]*)","path":"[^"]*","mode":"([^"]*)","arguments":\[(.*)\],"workingDirectory":"([^"]*)".*/    \1 [\2] in \4\n        arguments: \3/; s/","/", "/g'
   fi
   echo "--- log:"
   if [ -f "${log}" ]; then tail -c +"$((log_before + 1))" "${log}" | sed 's/^/    /'; fi

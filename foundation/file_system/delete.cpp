@@ -32,8 +32,8 @@ constexpr std::string_view kChannel = "FileSystem";
 constexpr std::uint8_t kRandomNameLength = 8;
 
 void logNowWritable(std::string_view path) {
-  service_library::logChannelInformation(kChannel, "The file '{}' is now {}writable by user, group, and other.",
-                                         path, "");
+  service_library::logChannelInformation(
+      kChannel, "The file '{}' is now {}writable by user, group, and other.", path, "");
 }
 
 // Removes what is at `path` where it stands: a link or file by itself, a folder with its contents (links
@@ -60,7 +60,8 @@ void deleteFile(const Path& path) {
   const std::string parent = info.dir().absolutePath().toStdString();
 
   if (!info.exists() && !info.isSymLink()) {
-    service_library::logChannelInformation(kChannel, "File {} does not exist. Treat as successful delete.", text);
+    service_library::logChannelInformation(kChannel, "File {} does not exist. Treat as successful delete.",
+                                           text);
     return;
   }
   QFile file(localFile);
@@ -83,8 +84,8 @@ void deleteFile(const Path& path) {
   if (!info.isSymLink() && !isWritable(localFile.toStdString())) makeWritable(localFile.toStdString());
 
   if (!file.remove()) {
-    throw FileError(text, fmt::format("Failed to delete file '{}' (code {}): {}", text, static_cast<int>(file.error()),
-                                      file.errorString().toStdString()));
+    throw FileError(text, fmt::format("Failed to delete file '{}' (code {}): {}", text,
+                                      static_cast<int>(file.error()), file.errorString().toStdString()));
   }
   service_library::logChannelInformation(kChannel, "Deleted file: {}", text);
 }
@@ -93,7 +94,8 @@ bool deleteObject(std::string_view path) noexcept {
   try {
     if (!exists(path)) {
       service_library::logChannelInformation(
-          kChannel, "Attempted to delete a non-existent file or directory. Acting as if delete was successful: {}",
+          kChannel,
+          "Attempted to delete a non-existent file or directory. Acting as if delete was successful: {}",
           path);
       return true;
     }
@@ -119,13 +121,15 @@ void deleteDirectory(std::string_view path, bool onlyIfEmpty) {
   // A link to a folder is removed as a link, dangling or not; its target is not walked or changed.
   const bool isLink = QFileInfo(folder).isSymLink();
   if (!isLink && !QDir(folder).exists()) {
-    service_library::logChannelInformation(kChannel, "Directory '{}' does not exist. Treating as successful delete.",
-                                           path);
+    service_library::logChannelInformation(
+        kChannel, "Directory '{}' does not exist. Treating as successful delete.", path);
     return;
   }
-  if (onlyIfEmpty && !isDirectoryEmpty(path)) throw DirectoryError(std::string(path), "Directory is not empty.");
+  if (onlyIfEmpty && !isDirectoryEmpty(path))
+    throw DirectoryError(std::string(path), "Directory is not empty.");
   if (!isLink && !isWritable(path)) {
-    service_library::logChannelInformation(kChannel, "Making the directory '{}' writable prior to deletion.", path);
+    service_library::logChannelInformation(kChannel, "Making the directory '{}' writable prior to deletion.",
+                                           path);
     makeWritable(path);
   }
   makeWritableAndRemoveRecursively(path, path);
@@ -138,7 +142,8 @@ void makeWritableAndRemoveRecursively(std::string_view folder, std::string_view 
     const QString folderText = fundamentals::toQString(folder);
     const std::string target = parentDirectory(top);
     if (!QFileInfo(folderText).isSymLink()) {
-      QDirIterator entries(folderText, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+      QDirIterator entries(folderText,
+                           QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
       while (entries.hasNext()) {
         const std::string entry = entries.next().toStdString();
         const QFileInfo info = entries.fileInfo();
@@ -161,7 +166,8 @@ void makeWritableAndRemoveRecursively(std::string_view folder, std::string_view 
   } catch (const std::exception& error) {
     const bool isFolder = QFileInfo(fundamentals::toQString(folder)).isDir();
     throw DirectoryError(std::string(folder),
-                         fmt::format("Could not remove {} '{}'.", isFolder ? "directory" : "file", folder), error);
+                         fmt::format("Could not remove {} '{}'.", isFolder ? "directory" : "file", folder),
+                         error);
   }
 }
 
@@ -171,7 +177,8 @@ void deleteByMoving(std::string_view object, std::string_view target) {
   const std::string objectPath(object);
   if (fundamentals::equalsIgnoreCase(parentDirectory(object), target)) {
     service_library::logChannelInformation(kChannel, "Attempting to delete object '{}'.", object);
-    if (!removeInPlace(objectPath)) throw DirectoryError(objectPath, "Could not remove '" + objectPath + "'.");
+    if (!removeInPlace(objectPath))
+      throw DirectoryError(objectPath, "Could not remove '" + objectPath + "'.");
     return;
   }
   const std::string newPath =

@@ -78,7 +78,8 @@ TEST_F(DeleteTest, DeleteFileOfAMissingFileSucceeds) {
 
 TEST_F(DeleteTest, DeleteFileNeedsAnAbsolutePath) {
   EXPECT_EQ(messageOf<FileError>([] { deleteFile(Path("relative/file")); }),
-            "Failed performing an operation upon the file 'relative/file'.\nSpecific Reason: Path is not absolute.");
+            "Failed performing an operation upon the file 'relative/file'.\nSpecific Reason: Path is not "
+            "absolute.");
 }
 
 TEST_F(DeleteTest, DeleteFileOpensAReadOnlyFolderAndClosesItAgain) {
@@ -113,26 +114,29 @@ TEST_F(DeleteTest, DeleteObjectTreatsMissingPathsAsDeleted) {
   for (const std::string& path : {tree_.path("missing"), tree_.path("bad*name")}) {
     EXPECT_TRUE(deleteObject(path));
     EXPECT_TRUE(capture_.contains(
-        "]: Attempted to delete a non-existent file or directory. Acting as if delete was successful: " + path));
+        "]: Attempted to delete a non-existent file or directory. Acting as if delete was successful: " +
+        path));
   }
 }
 
 TEST_F(DeleteTest, DeleteObjectRemovesWhateverIsThere) {
   const std::string target = tree_.makeFolder("target");
   tree_.writeFile("target/kept");
-  const std::vector<std::string> paths = {tree_.writeFile("file"), tree_.makeFolder("empty"), makeReadOnlyGame(),
-                                          tree_.makeLink("link", target)};
+  const std::vector<std::string> paths = {tree_.writeFile("file"), tree_.makeFolder("empty"),
+                                          makeReadOnlyGame(), tree_.makeLink("link", target)};
   for (const std::string& path : paths) EXPECT_TRUE(deleteObject(path)) << path;
   EXPECT_EQ(entriesOf(tree_.root()), std::vector<std::string>{"target"});
   EXPECT_EQ(entriesOf(target), std::vector<std::string>{"kept"});
-  EXPECT_TRUE(capture_.contains("]: The directory '" + tree_.path("empty") + "' was deleted (it was empty)."));
+  EXPECT_TRUE(
+      capture_.contains("]: The directory '" + tree_.path("empty") + "' was deleted (it was empty)."));
   EXPECT_TRUE(capture_.contains("]: The directory '" + tree_.path("game") + "' was deleted recursively."));
 }
 
 TEST_F(DeleteTest, DeleteObjectLogsFailures) {
   EXPECT_FALSE(deleteObject("."));
-  EXPECT_TRUE(capture_.contains("]: Could not remove '.'. Error: Error Message: Failed performing an operation upon "
-                                "the directory '.'.\nSpecific Reason: Path is not absolute."));
+  EXPECT_TRUE(
+      capture_.contains("]: Could not remove '.'. Error: Error Message: Failed performing an operation upon "
+                        "the directory '.'.\nSpecific Reason: Path is not absolute."));
 }
 
 TEST_F(DeleteTest, DeleteDirectoryRefusals) {
@@ -159,7 +163,8 @@ TEST_F(DeleteTest, DeleteDirectoryOfAMissingFolderOnlyLogs) {
   const std::string missing = tree_.path("missing");
   deleteDirectory(missing, false);
   const std::string timer = "deleteDirectory (" + missing + ") timer";
-  EXPECT_TRUE(capture_.contains("]: Directory '" + missing + "' does not exist. Treating as successful delete."));
+  EXPECT_TRUE(
+      capture_.contains("]: Directory '" + missing + "' does not exist. Treating as successful delete."));
   EXPECT_TRUE(capture_.contains("]: " + timer + " started."));
   EXPECT_TRUE(capture_.contains("]: " + timer + " took "));
   EXPECT_FALSE(capture_.contains("was deleted"));
@@ -179,12 +184,13 @@ TEST_F(DeleteTest, FilesLeaveTheTreeHiddenUnderRandomNamesInItsParent) {
 
   bool found = false;
   for (const std::string& text : capture_.texts()) {
-    found = found || testing::isWithRandomLetters(testing::withoutLogPrefix(text),
-                                                  "Moving '" + file + "' to '" + tree_.root() + "/run.exe", 8, "'.");
+    found = found ||
+            testing::isWithRandomLetters(testing::withoutLogPrefix(text),
+                                         "Moving '" + file + "' to '" + tree_.root() + "/run.exe", 8, "'.");
   }
   EXPECT_TRUE(found);
-  EXPECT_TRUE(capture_.contains("]: Attempting to remove object '" + file + "' by moving it to '" + tree_.root() +
-                                "/' and then deleting."));
+  EXPECT_TRUE(capture_.contains("]: Attempting to remove object '" + file + "' by moving it to '" +
+                                tree_.root() + "/' and then deleting."));
   EXPECT_TRUE(capture_.contains("]: Attempting to delete object '" + tree_.path("game") + "'."));
 }
 

@@ -42,7 +42,8 @@ TEST_F(CreateDirectoryForFileTest, AFileWhereTheFolderBelongsIsKept) {
   EXPECT_EQ(testing::readContents(file), "user data");
   ASSERT_EQ(capture_.lines().size(), 1u);
   EXPECT_EQ(capture_.lines()[0].priority, Poco::Message::PRIO_WARNING);
-  EXPECT_TRUE(capture_.lines()[0].text.ends_with("]: Supplied directory path, " + wanted + ", is in fact a file."));
+  EXPECT_TRUE(
+      capture_.lines()[0].text.ends_with("]: Supplied directory path, " + wanted + ", is in fact a file."));
 }
 
 TEST_F(CreateDirectoryForFileTest, AFileFartherUpMakesCreationFail) {
@@ -63,7 +64,9 @@ TEST_F(CreateDirectoryForFileTest, EmptyTextIsWarnedAbout) {
   EXPECT_TRUE(capture_.lines()[0].text.ends_with("]: Empty path passed to CreateDirectoryForFile function"));
 }
 
-TEST_F(CreateDirectoryForFileTest, ABareFileNameNeedsNoFolder) { EXPECT_TRUE(CreateDirectoryForFile("file.txt")); }
+TEST_F(CreateDirectoryForFileTest, ABareFileNameNeedsNoFolder) {
+  EXPECT_TRUE(CreateDirectoryForFile("file.txt"));
+}
 
 }  // namespace
 }  // namespace lum::file_system

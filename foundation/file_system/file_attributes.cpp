@@ -26,8 +26,9 @@ constexpr unsigned kWritePermission = 2;
 std::uint32_t getAttributes(std::string_view path) {
   const internals::AttributesReading reading = internals::readAttributes(path);
   if (reading.errorCode != 0) {
-    throw AttributeError(std::string(path), fmt::format("Could not get the current attributes, error code: {}.",
-                                                        reading.errorCode));
+    throw AttributeError(
+        std::string(path),
+        fmt::format("Could not get the current attributes, error code: {}.", reading.errorCode));
   }
   return reading.attributes;
 }
@@ -36,7 +37,8 @@ bool isReadOnly(std::string_view path) noexcept {
   try {
     return (getAttributes(path) & kReadOnlyAttribute) != 0;
   } catch (const std::exception& error) {
-    service_library::logError("Failed to determine read-only attribute, defaulting to false. {}", error.what());
+    service_library::logError("Failed to determine read-only attribute, defaulting to false. {}",
+                              error.what());
     return false;
   }
 }
@@ -55,20 +57,22 @@ void setReadOnly(std::string_view path, bool readOnly) {
 void setHidden(std::string_view path) {
   if ((getAttributes(path) & kHiddenAttribute) != 0) return;
   if (const int error = internals::writeHiddenAttribute(path); error != 0) {
-    throw AttributeError(std::string(path), fmt::format("Could not set hidden attribute, error code: {}.", error));
+    throw AttributeError(std::string(path),
+                         fmt::format("Could not set hidden attribute, error code: {}.", error));
   }
 }
 
 bool isWritable(std::string_view path) noexcept {
-  const bool ownerMayWrite = QFileInfo(fundamentals::toQString(path)).permissions().testFlag(QFile::WriteOwner);
+  const bool ownerMayWrite =
+      QFileInfo(fundamentals::toQString(path)).permissions().testFlag(QFile::WriteOwner);
   return ownerMayWrite && !isReadOnly(path);
 }
 
 void makeWritable(std::string_view path) {
   setReadOnly(path, false);
   addFilePermissions(path);
-  service_library::logChannelInformation(kChannel, "The file '{}' is now {}writable by user, group, and other.",
-                                         path, "");
+  service_library::logChannelInformation(
+      kChannel, "The file '{}' is now {}writable by user, group, and other.", path, "");
 }
 
 void addFilePermissions(std::string_view path) {
@@ -79,8 +83,8 @@ void addFilePermissions(std::string_view path) {
   });
 
   if (internals::hasWritePermission(path)) {
-    service_library::logChannelInformation(kChannel, "File '{}' already has the requested permissions ({:#x}) set.",
-                                           path, kWritePermission);
+    service_library::logChannelInformation(
+        kChannel, "File '{}' already has the requested permissions ({:#x}) set.", path, kWritePermission);
     return;
   }
   const internals::PermissionFailure failure = internals::addWritePermission(path);
@@ -88,8 +92,8 @@ void addFilePermissions(std::string_view path) {
     throw AttributeError(std::string(path), fmt::format("Could not add permissions '{:#x}': {} (code: {})",
                                                         kWritePermission, failure.text, failure.code));
   }
-  service_library::logChannelInformation(kChannel, "Added permissions '{:#x}' on file '{}'.", kWritePermission,
-                                         path);
+  service_library::logChannelInformation(kChannel, "Added permissions '{:#x}' on file '{}'.",
+                                         kWritePermission, path);
 }
 
 }  // namespace lum::file_system

@@ -41,7 +41,8 @@ TEST_F(FileAttributesTest, ReadOnlyIsTheOwnersWriteBit) {
   for (const Case testCase : std::vector<Case>{{0644, false}, {0444, true}, {0466, true}, {0200, false}}) {
     setMode(file, testCase.mode);
     EXPECT_EQ(isReadOnly(file), testCase.readOnly) << std::oct << testCase.mode;
-    EXPECT_EQ((getAttributes(file) & kReadOnlyAttribute) != 0, testCase.readOnly) << std::oct << testCase.mode;
+    EXPECT_EQ((getAttributes(file) & kReadOnlyAttribute) != 0, testCase.readOnly)
+        << std::oct << testCase.mode;
   }
 }
 
@@ -78,9 +79,10 @@ TEST_F(FileAttributesTest, UnreadableReadOnlyAttributeDefaultsToFalse) {
   EXPECT_FALSE(isReadOnly(missing));
   ASSERT_EQ(capture_.lines().size(), 1u);
   EXPECT_EQ(capture_.lines()[0].priority, Poco::Message::PRIO_ERROR);
-  EXPECT_TRUE(texts()[0].starts_with("Failed to determine read-only attribute, defaulting to false. Error Message: "
-                                     "Failed setting flag on file '" +
-                                     missing + "'."));
+  EXPECT_TRUE(
+      texts()[0].starts_with("Failed to determine read-only attribute, defaulting to false. Error Message: "
+                             "Failed setting flag on file '" +
+                             missing + "'."));
 }
 
 TEST_F(FileAttributesTest, SetReadOnlyTouchesOnlyTheOwnersWriteBit) {
@@ -174,9 +176,10 @@ TEST_F(FileAttributesTest, AddFilePermissionsFailureNamesTheQtError) {
     addFilePermissions(missing);
     FAIL() << "no error";
   } catch (const AttributeError& error) {
-    EXPECT_EQ(error.message(), "Failed setting flag on file '" + missing +
-                                   "'.\nSpecific Reason: Could not add permissions '0x2': No such file or directory "
-                                   "(code: 13)");
+    EXPECT_EQ(error.message(),
+              "Failed setting flag on file '" + missing +
+                  "'.\nSpecific Reason: Could not add permissions '0x2': No such file or directory "
+                  "(code: 13)");
   }
 }
 

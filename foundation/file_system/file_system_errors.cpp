@@ -1,12 +1,12 @@
 #include "foundation/file_system/file_system_errors.h"
 
+#include "foundation/error_handling/specific_reason.h"
+
 namespace lum::file_system {
 namespace {
 
 std::string describe(const char* subject, const std::string& path, const std::string& reason) {
-  std::string message = std::string(subject) + path + "'.";
-  if (!reason.empty()) message += "\nSpecific Reason: " + reason;
-  return message;
+  return error_handling::withSpecificReason(subject + path + "'.", reason);
 }
 
 constexpr const char* kFileSubject = "Failed performing an operation upon the file '";
@@ -24,7 +24,8 @@ FileError::FileError(const std::string& path, const std::string& reason, const s
 DirectoryError::DirectoryError(const std::string& path, const std::string& reason)
     : TracedError(describe(kDirectorySubject, path, reason)) {}
 
-DirectoryError::DirectoryError(const std::string& path, const std::string& reason,
+DirectoryError::DirectoryError(const std::string& path,
+                               const std::string& reason,
                                const std::exception& cause)
     : TracedError(describe(kDirectorySubject, path, reason), cause) {}
 

@@ -70,19 +70,24 @@ void setMode(const std::string& path, mode_t mode) { ::chmod(path.c_str(), mode)
 
 std::vector<std::string> entriesOf(const std::string& folder) {
   std::vector<std::string> names;
-  for (const QString& name : QDir(QString::fromStdString(folder))
-                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+  for (const QString& name :
+       QDir(QString::fromStdString(folder))
+           .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
     names.push_back(name.toStdString());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-bool isWithRandomLetters(std::string_view text, std::string_view before, std::size_t count, std::string_view after) {
+bool isWithRandomLetters(std::string_view text,
+                         std::string_view before,
+                         std::size_t count,
+                         std::string_view after) {
   if (text.size() != before.size() + count + after.size()) return false;
   if (!text.starts_with(before) || !text.ends_with(after)) return false;
   const std::string_view letters = text.substr(before.size(), count);
-  return std::all_of(letters.begin(), letters.end(), [](char letter) { return letter >= 'A' && letter <= 'Z'; });
+  return std::all_of(letters.begin(), letters.end(),
+                     [](char letter) { return letter >= 'A' && letter <= 'Z'; });
 }
 
 std::string withoutLogPrefix(const std::string& line) {

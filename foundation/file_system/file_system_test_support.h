@@ -44,7 +44,10 @@ void setMode(const std::string& path, mode_t mode);
 std::vector<std::string> entriesOf(const std::string& folder);
 
 // Whether `text` is `before`, then `count` letters from A to Z, then `after`.
-bool isWithRandomLetters(std::string_view text, std::string_view before, std::size_t count, std::string_view after);
+bool isWithRandomLetters(std::string_view text,
+                         std::string_view before,
+                         std::size_t count,
+                         std::string_view after);
 
 // The text of a log line without its "[TID ...][...]: " prefix.
 std::string withoutLogPrefix(const std::string& line);

@@ -76,12 +76,14 @@ std::string generateNeighbourPath(std::string_view path) {
 void move(std::string_view source, std::string_view destination) {
   if (source == destination) return;
   // Nothing at the destination is touched for a source that is not there.
-  if (!exists(source)) throw FileError(std::string(source), moveFailure(destination, internals::sourceMissingError()));
+  if (!exists(source))
+    throw FileError(std::string(source), moveFailure(destination, internals::sourceMissingError()));
 
   if (fundamentals::equalsIgnoreCase(source, destination)) {
     const std::string neighbour = generateNeighbourPath(source);
     service_library::logInformation(
-        "Detected file/directory move on case insensitive platform with the same name. Will first rename the old "
+        "Detected file/directory move on case insensitive platform with the same name. Will first rename the "
+        "old "
         "path to '{}', before renaming to the new path.",
         neighbour);
     move(source, neighbour);
@@ -113,7 +115,8 @@ void move(std::string_view source, std::string_view destination) {
 
 namespace internals {
 
-void moveRetryingLinkFile(std::string_view source, std::string_view destination,
+void moveRetryingLinkFile(std::string_view source,
+                          std::string_view destination,
                           const MoveEntryFunction& moveEntry) {
   const int error = moveEntry(source, destination);
   if (error == 0) return;
@@ -127,7 +130,8 @@ void moveRetryingLinkFile(std::string_view source, std::string_view destination,
     }
   } catch (const std::exception& cause) {
     throw FileError(std::string(source),
-                    fmt::format("Could not move Windows link file to {}; Error code: {}", destination, error), cause);
+                    fmt::format("Could not move Windows link file to {}; Error code: {}", destination, error),
+                    cause);
   }
 }
 

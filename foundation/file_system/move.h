@@ -23,7 +23,8 @@ using MoveEntryFunction = std::function<int(std::string_view source, std::string
 
 // The final rename of move: when a Windows link file (".lnk") is in the way, it is deleted and the rename
 // tried exactly once more. Throws FileError.
-void moveRetryingLinkFile(std::string_view source, std::string_view destination,
+void moveRetryingLinkFile(std::string_view source,
+                          std::string_view destination,
                           const MoveEntryFunction& moveEntry);
 
 }  // namespace internals

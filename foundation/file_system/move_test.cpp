@@ -68,10 +68,12 @@ TEST_F(MoveTest, CaseOnlyRenameGoesThroughANeighbour) {
 
     move(source, destination);
     ASSERT_FALSE(capture_.texts().empty());
-    EXPECT_TRUE(testing::isWithRandomLetters(testing::withoutLogPrefix(capture_.texts()[0]),
-                                             "Detected file/directory move on case insensitive platform with the same "
-                                             "name. Will first rename the old path to '" + source + "-",
-                                             8, "', before renaming to the new path."))
+    EXPECT_TRUE(testing::isWithRandomLetters(
+        testing::withoutLogPrefix(capture_.texts()[0]),
+        "Detected file/directory move on case insensitive platform with the same "
+        "name. Will first rename the old path to '" +
+            source + "-",
+        8, "', before renaming to the new path."))
         << capture_.texts()[0];
   }
   EXPECT_EQ(entriesOf(tree_.root()), (std::vector<std::string>{"file.txt", "folder"}));
@@ -83,8 +85,8 @@ TEST_F(MoveTest, AMissingSourceLeavesTheDestinationAlone) {
   const std::string destination = tree_.writeFile("destination", "kept");
   const std::string source = tree_.path("missing");
   EXPECT_EQ(messageOf<FileError>([&] { move(source, destination); }),
-            "Failed performing an operation upon the file '" + source + "'.\nSpecific Reason: Could not move to " +
-                destination + "; Error code: 2");
+            "Failed performing an operation upon the file '" + source +
+                "'.\nSpecific Reason: Could not move to " + destination + "; Error code: 2");
   EXPECT_EQ(readContents(destination), "kept");
 }
 
@@ -105,8 +107,8 @@ TEST_F(MoveTest, NothingIsMovedOntoAFolderThatHoldsIt) {
   const std::string file = tree_.writeFile("outer/inner/file", "kept");
   for (const std::string& destination : {tree_.path("outer"), tree_.path("outer/inner")}) {
     EXPECT_EQ(messageOf<FileError>([&] { move(file, destination); }),
-              "Failed performing an operation upon the file '" + file + "'.\nSpecific Reason: Could not move to " +
-                  destination + "; Error code: 39");
+              "Failed performing an operation upon the file '" + file +
+                  "'.\nSpecific Reason: Could not move to " + destination + "; Error code: 39");
     EXPECT_EQ(readContents(file), "kept");
   }
 }
@@ -146,7 +148,8 @@ TEST_F(MoveTest, NeighbourPathLengths) {
   for (const Case& testCase : cases) {
     const std::string path = "/" + std::string(testCase.length - 1, 'p');
     if (testCase.letters == 0) {
-      const std::string message = messageOf<error_handling::TracedError>([&] { generateNeighbourPath(path); });
+      const std::string message =
+          messageOf<error_handling::TracedError>([&] { generateNeighbourPath(path); });
       EXPECT_TRUE(message.ends_with(testCase.error)) << testCase.length << ": " << message;
       continue;
     }
@@ -158,10 +161,12 @@ TEST_F(MoveTest, NeighbourPathLengths) {
 TEST_F(MoveTest, NeighbourPathsAreFree) {
   // 258 characters leave room for one letter: 26 possible neighbours.
   const std::string path = tree_.path(std::string(258 - tree_.root().size() - 1, 'n'));
-  for (char letter = 'A'; letter <= 'M'; ++letter) tree_.writeFile(path.substr(tree_.root().size() + 1) + "-" + letter);
+  for (char letter = 'A'; letter <= 'M'; ++letter)
+    tree_.writeFile(path.substr(tree_.root().size() + 1) + "-" + letter);
   for (int round = 0; round < 20; ++round) EXPECT_FALSE(exists(generateNeighbourPath(path)));
 
-  for (char letter = 'N'; letter <= 'Z'; ++letter) tree_.writeFile(path.substr(tree_.root().size() + 1) + "-" + letter);
+  for (char letter = 'N'; letter <= 'Z'; ++letter)
+    tree_.writeFile(path.substr(tree_.root().size() + 1) + "-" + letter);
   EXPECT_EQ(messageOf<FileError>([&] { generateNeighbourPath(path); }),
             "Failed performing an operation upon the file '" + path +
                 "'.\nSpecific Reason: Cannot generate a new path that is not already taken.");
@@ -190,7 +195,8 @@ TEST_F(MoveTest, LinkFileInTheWayIsDeletedAndTheMoveTriedOnceMore) {
 
     std::string reason = testCase.reason;
     if (const auto at = reason.find("{}"); at != std::string::npos) reason.replace(at, 2, destination);
-    const std::string message = messageOf<FileError>([&] { internals::moveRetryingLinkFile(source, destination, fake); });
+    const std::string message =
+        messageOf<FileError>([&] { internals::moveRetryingLinkFile(source, destination, fake); });
     EXPECT_EQ(message, reason.empty() ? "no error"
                                       : "Failed performing an operation upon the file '" + source +
                                             "'.\nSpecific Reason: " + reason)

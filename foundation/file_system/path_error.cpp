@@ -1,17 +1,11 @@
 #include "foundation/file_system/path_error.h"
 
+#include "foundation/error_handling/specific_reason.h"
+
 namespace lum::file_system {
-namespace {
-
-std::string describe(const std::string& path, const std::string& reason) {
-  std::string message = "Failed performing an operation upon the path '" + path + "'.";
-  if (!reason.empty()) message += "\nSpecific Reason: " + reason;
-  return message;
-}
-
-}  // namespace
 
 PathError::PathError(const std::string& path, const std::string& reason)
-    : TracedError(describe(path, reason)) {}
+    : TracedError(error_handling::withSpecificReason(
+          "Failed performing an operation upon the path '" + path + "'.", reason)) {}
 
 }  // namespace lum::file_system

@@ -29,6 +29,7 @@ struct fmt::formatter<lum::fundamentals::chrono_algorithms::EpochTimePoint> {
 
   template <typename Context>
   auto format(const lum::fundamentals::chrono_algorithms::EpochTimePoint& point, Context& context) const {
-    return fmt::format_to(context.out(), "{}", lum::fundamentals::internals::formatLocalTime(point, chronoFormat));
+    return fmt::format_to(context.out(), "{}",
+                          lum::fundamentals::internals::formatLocalTime(point, chronoFormat));
   }
 };

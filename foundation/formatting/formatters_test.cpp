@@ -20,7 +20,9 @@ namespace lum::fundamentals {
 namespace {
 
 enum class Colour : std::int32_t { Red = 1, Green = 3 };
-std::string_view toString(Colour colour) { return colour == Colour::Red ? "Red" : "Green"; }
+std::string_view toString(Colour colour) {
+  return colour == Colour::Red ? "Red" : "Green";
+}
 
 // Like the environment type: no names, and one byte wide, which must still print as a number.
 enum class Unnamed : std::uint8_t { Production = 3 };
@@ -29,7 +31,8 @@ enum class Unnamed : std::uint8_t { Production = 3 };
 }  // namespace lum::fundamentals
 
 template <>
-struct fmt::formatter<lum::fundamentals::Colour> : lum::fundamentals::EnumFormatter<lum::fundamentals::Colour> {};
+struct fmt::formatter<lum::fundamentals::Colour>
+    : lum::fundamentals::EnumFormatter<lum::fundamentals::Colour> {};
 template <>
 struct fmt::formatter<lum::fundamentals::Unnamed>
     : lum::fundamentals::EnumFormatter<lum::fundamentals::Unnamed> {};
@@ -61,10 +64,12 @@ constexpr const char* kInvalidType = "error: invalid type specifier";
 TEST(FormattersTest, Version) {
   const Version version{4, 2, 0, 4};
   const Case cases[] = {
-      {"{}", "4.2.0.4"}, {"{:f}", "4.2.0.4"}, {"{:s}", "4.2.0"}, {"{:x}", kUnknownSpecifier}, {"{:sf}", kUnknownSpecifier},
+      {"{}", "4.2.0.4"},           {"{:f}", "4.2.0.4"},          {"{:s}", "4.2.0"},
+      {"{:x}", kUnknownSpecifier}, {"{:sf}", kUnknownSpecifier},
   };
   for (const Case& c : cases) EXPECT_EQ(formatted(c.format, version), c.expected) << c.format;
-  EXPECT_EQ(fmt::format("{:s}/{}", Version{65535, 0, 1, 65535}, Version{65535, 0, 1, 65535}), "65535.0.1/65535.0.1.65535");
+  EXPECT_EQ(fmt::format("{:s}/{}", Version{65535, 0, 1, 65535}, Version{65535, 0, 1, 65535}),
+            "65535.0.1/65535.0.1.65535");
 }
 
 TEST(FormattersTest, EnumerationsWithAndWithoutNames) {
@@ -142,10 +147,12 @@ TEST(FormattersTest, TextTypesUseTheStringSpecification) {
   for (const Case& c : byteArray) EXPECT_EQ(formatted(c.format, QByteArray("abc")), c.expected) << c.format;
 
   const Case qString[] = {{"{}", "Grüße"}, {"{:*^9}", "**Grüße**"}, {"{:.3}", "Grü"}, {"{:x}", kInvalidType}};
-  for (const Case& c : qString) EXPECT_EQ(formatted(c.format, QString::fromUtf8("Grüße")), c.expected) << c.format;
+  for (const Case& c : qString)
+    EXPECT_EQ(formatted(c.format, QString::fromUtf8("Grüße")), c.expected) << c.format;
 
   const Case platform[] = {{"{}", "epic"}, {"{:-<8}", "epic----"}, {"{:x}", kInvalidType}};
-  for (const Case& c : platform) EXPECT_EQ(formatted(c.format, SupportedPlatform("epic")), c.expected) << c.format;
+  for (const Case& c : platform)
+    EXPECT_EQ(formatted(c.format, SupportedPlatform("epic")), c.expected) << c.format;
 
   // A QByteArray's bytes are written as they are, embedded zero included.
   EXPECT_EQ(formatted("{}", QByteArray("a\0b", 3)), std::string("a\0b", 3));
@@ -182,7 +189,10 @@ class EpochTimePointTest : public ::testing::Test {
 TEST_F(EpochTimePointTest, WrittenInLocalTime) {
   const EpochTimePoint point{std::chrono::sys_seconds{std::chrono::seconds{1750885698}}};
   const Case cases[] = {
-      {"{}", "2025-06-25 21:08:18"}, {"{:%Y}", "2025"}, {"{::%H:%M}", "21:08"}, {"{:%d.%m.%Y %T}", "25.06.2025 21:08:18"},
+      {"{}", "2025-06-25 21:08:18"},
+      {"{:%Y}", "2025"},
+      {"{::%H:%M}", "21:08"},
+      {"{:%d.%m.%Y %T}", "25.06.2025 21:08:18"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatted(c.format, point), c.expected) << c.format;
 

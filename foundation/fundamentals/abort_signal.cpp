@@ -6,12 +6,18 @@ namespace lum::fundamentals {
 
 std::string_view toString(AbortReason reason) {
   switch (reason) {
-    case AbortReason::None: return "None";
-    case AbortReason::ClientShutdown: return "ClientShutdown";
-    case AbortReason::UserRequestedSuspend: return "UserRequestedSuspend";
-    case AbortReason::UserRequestedDelete: return "UserRequestedDelete";
-    case AbortReason::AuthLost: return "AuthLost";
-    case AbortReason::ProductUninstalled: return "ProductUninstalled";
+    case AbortReason::None:
+      return "None";
+    case AbortReason::ClientShutdown:
+      return "ClientShutdown";
+    case AbortReason::UserRequestedSuspend:
+      return "UserRequestedSuspend";
+    case AbortReason::UserRequestedDelete:
+      return "UserRequestedDelete";
+    case AbortReason::AuthLost:
+      return "AuthLost";
+    case AbortReason::ProductUninstalled:
+      return "ProductUninstalled";
   }
   throwUnrecognisedEnumConversion("AbortReason", static_cast<std::int64_t>(reason));
 }

@@ -16,8 +16,9 @@ TEST(AbortReasonTest, TextsAndUnmappedValue) {
     static_cast<void>(toString(static_cast<AbortReason>(6)));
     FAIL() << "an unmapped reason converted";
   } catch (const std::logic_error& error) {
-    EXPECT_STREQ(error.what(),
-                 "Unrecognised conversion of the strong enumeration type AbortReason(6) to its weak type mapping.");
+    EXPECT_STREQ(
+        error.what(),
+        "Unrecognised conversion of the strong enumeration type AbortReason(6) to its weak type mapping.");
   }
 }
 

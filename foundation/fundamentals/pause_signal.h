@@ -21,8 +21,11 @@ PauseSignal& globalPauseSignal();
 inline constexpr std::chrono::milliseconds kPauseStep{2000};
 
 // Sleeps in `interval` steps while paused and `condition` holds. No time-out.
-void waitWhenPaused(const PauseSignal& pause, const SteadyClock& clock, std::chrono::milliseconds interval,
-                    const std::function<bool()>& condition, Sleeper sleep = sleepFor);
+void waitWhenPaused(const PauseSignal& pause,
+                    const SteadyClock& clock,
+                    std::chrono::milliseconds interval,
+                    const std::function<bool()>& condition,
+                    Sleeper sleep = sleepFor);
 
 // Sleeps in 2000 ms steps while paused and not aborted.
 void waitWhenPaused(const PauseSignal& pause, const AbortSignal& abortSignal, Sleeper sleep = sleepFor);

@@ -35,7 +35,8 @@ struct LoggedLine {
 
 std::vector<LoggedLine> loggedLines(const testing::LogCapture& capture) {
   std::vector<LoggedLine> lines;
-  for (const auto& line : capture.lines()) lines.push_back({line.logger, line.priority, withoutPrefix(line.text)});
+  for (const auto& line : capture.lines())
+    lines.push_back({line.logger, line.priority, withoutPrefix(line.text)});
   return lines;
 }
 

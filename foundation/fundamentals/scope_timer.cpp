@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* kTimerChannel = "Timer";
 
-std::chrono::nanoseconds steadyNow() { return std::chrono::steady_clock::now().time_since_epoch(); }
+std::chrono::nanoseconds steadyNow() {
+  return std::chrono::steady_clock::now().time_since_epoch();
+}
 
 std::function<void()> reportElapsed(const std::string& name) {
   const auto start = steadyNow();

@@ -16,8 +16,9 @@ TEST(SupportedPlatformTest, DefaultsToUnknownAndComparesByteForByte) {
   EXPECT_EQ(SupportedPlatform("steam"), SupportedPlatform(SupportedPlatform::kSteam));
   EXPECT_FALSE(SupportedPlatform("Steam") == SupportedPlatform("steam"));
   EXPECT_FALSE(SupportedPlatform("steam ") == SupportedPlatform("steam"));
-  const std::string known[] = {SupportedPlatform::kUnknown, SupportedPlatform::kGeneric, SupportedPlatform::kTest,
-                               SupportedPlatform::kVendry,  SupportedPlatform::kXboxOne, SupportedPlatform::kEpic,
+  const std::string known[] = {SupportedPlatform::kUnknown, SupportedPlatform::kGeneric,
+                               SupportedPlatform::kTest,    SupportedPlatform::kVendry,
+                               SupportedPlatform::kXboxOne, SupportedPlatform::kEpic,
                                SupportedPlatform::kSteam};
   EXPECT_EQ(std::vector<std::string>(std::begin(known), std::end(known)),
             (std::vector<std::string>{"unknown", "generic", "test", "vendry", "xboxone", "epic", "steam"}));

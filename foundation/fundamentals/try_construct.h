@@ -16,7 +16,8 @@ Optional<T> tryConstruct(Args&&... args) noexcept {
   } catch (const std::exception& error) {
     service_library::logWarning("Failed to construct requested object. {}", error.what());
   } catch (...) {
-    service_library::logWarning("Failed to construct requested object. An unknown error prevented construction.");
+    service_library::logWarning(
+        "Failed to construct requested object. An unknown error prevented construction.");
   }
   return {};
 }

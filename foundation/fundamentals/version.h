@@ -38,7 +38,8 @@ struct fmt::formatter<lum::fundamentals::Version> {
 
   template <typename Context>
   auto format(const lum::fundamentals::Version& version, Context& context) const {
-    if (shortForm) return fmt::format_to(context.out(), "{}.{}.{}", version.major, version.minor, version.patch);
+    if (shortForm)
+      return fmt::format_to(context.out(), "{}.{}.{}", version.major, version.minor, version.patch);
     return fmt::format_to(context.out(), "{}.{}.{}.{}", version.major, version.minor, version.patch,
                           version.build);
   }

@@ -54,7 +54,12 @@ void expectTimeoutAfterSleeps(Interval interval, Timeout timeout, std::size_t sl
   FakeSteadyClock clock;
   std::size_t checks = 0;
   try {
-    waitUntil([&checks] { ++checks; return false; }, clock, interval, timeout, FakeTime::sleep);
+    waitUntil(
+        [&checks] {
+          ++checks;
+          return false;
+        },
+        clock, interval, timeout, FakeTime::sleep);
     ADD_FAILURE() << "the wait returned";
   } catch (const TimeoutError& error) {
     EXPECT_EQ(error.message(), "The waiting timeout was triggered.");
@@ -118,14 +123,16 @@ TEST_F(WaitTest, PausedSleepsUntilResumed) {
   FakeTime::onSleep = [&] {
     if (FakeTime::sleeps.size() == 2) pause.paused = false;
   };
-  waitWhenPaused(pause, clock, 50ms, [] { return true; }, FakeTime::sleep);
+  waitWhenPaused(
+      pause, clock, 50ms, [] { return true; }, FakeTime::sleep);
   EXPECT_EQ(FakeTime::sleeps, (std::vector<std::chrono::nanoseconds>(2, 50ms)));
 }
 
 TEST_F(WaitTest, PausedReturnsAtOnceWhenTheConditionFails) {
   PauseSignal pause;
   pause.paused = true;
-  waitWhenPaused(pause, clock, 50ms, [] { return false; }, FakeTime::sleep);
+  waitWhenPaused(
+      pause, clock, 50ms, [] { return false; }, FakeTime::sleep);
   AbortSignal aborted;
   aborted.abort(AbortReason::AuthLost);
   waitWhenPaused(pause, aborted, FakeTime::sleep);

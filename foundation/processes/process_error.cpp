@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "foundation/error_handling/specific_reason.h"
+
 namespace lum::process_launching {
 namespace {
 
@@ -11,9 +13,7 @@ std::string withExitCode(const std::string& message, std::int32_t exitCode) {
 }
 
 std::string nonExistentMessage(Pid pid, std::string_view reason) {
-  std::string message = fmt::format("The process {} no longer exists.", pid);
-  if (!reason.empty()) message += fmt::format("\nSpecific Reason: {}", reason);
-  return message;
+  return error_handling::withSpecificReason(fmt::format("The process {} no longer exists.", pid), reason);
 }
 
 }  // namespace

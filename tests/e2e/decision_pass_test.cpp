@@ -2,9 +2,9 @@
 // programs of the launcher family, and each scenario checks how the process ended, which programs ran
 // with exactly which arguments and working folders, the key log lines and the files left behind.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <regex>
 #include <string>

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace lum::http {
+
+// Makes the CA certificates of the PEM file at `path` the only ones the default SSL configuration trusts,
+// which every later HTTPS request uses. Throws error_handling::NonRecoverableErrorNotification when the
+// file cannot be opened, and error_handling::TracedError when it holds no certificate or a certificate
+// block that does not parse; the default configuration is then unchanged.
+void loadCertificates(const std::string& path);
+
+// loadCertificates once per process: after one success every call returns at once, whatever its path;
+// a failed call throws and leaves the next call to try again. Concurrent first callers wait for the one
+// that runs.
+void loadCertificatesOnce(const std::string& path);
+
+}  // namespace lum::http

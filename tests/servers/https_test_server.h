@@ -1,0 +1,70 @@
+#pragma once
+
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/ThreadPool.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/servers/test_certificates.h"
+
+namespace lum::testing {
+
+// One request as the server received it.
+struct RecordedRequest {
+  std::string method;
+  std::string target;  // path and query
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::chrono::steady_clock::time_point receivedAt;
+
+  // The value of the first header of that name (compared without regard to ASCII case).
+  std::optional<std::string> header(const std::string& name) const;
+};
+
+// How the server answers every request.
+struct ServerAnswer {
+  int status = 204;
+  std::string body;
+  // Never answers: the request stays open until the server is destroyed.
+  bool hold = false;
+};
+
+// An HTTPS server on 127.0.0.1 that records every request and answers them all alike. It serves on its
+// own threads, so the test thread only waits for what arrived.
+class HttpsTestServer {
+ public:
+  // Port 0 takes any free port. Throws when the port cannot be bound.
+  HttpsTestServer(const TestCertificates& certificates, std::uint16_t port, ServerAnswer answer);
+  ~HttpsTestServer();  // releases held requests, then stops
+  HttpsTestServer(const HttpsTestServer&) = delete;
+  HttpsTestServer& operator=(const HttpsTestServer&) = delete;
+
+  std::uint16_t port() const;
+  std::vector<RecordedRequest> requests() const;
+  // Waits until at least `count` requests have arrived or `limit` has passed; returns what arrived.
+  std::vector<RecordedRequest> waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
+
+  // Shared with the request handlers, which may outlive a request of the test.
+  struct State {
+    ServerAnswer answer;
+    bool stopping = false;
+    std::vector<RecordedRequest> requests;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+  };
+
+ private:
+  std::shared_ptr<State> state_;
+  Poco::ThreadPool threads_;
+  std::unique_ptr<Poco::Net::HTTPServer> server_;
+};
+
+}  // namespace lum::testing
