@@ -17,6 +17,34 @@ add_library(lum_backtrace STATIC IMPORTED GLOBAL)
 set_target_properties(lum_backtrace PROPERTIES IMPORTED_LOCATION "${LUM_LIBBACKTRACE}")
 add_library(lum::backtrace ALIAS lum_backtrace)
 
+# Headers nearly every file includes, parsed once per target instead of once per file. A target gets
+# those of the libraries it links directly.
+option(LUM_PRECOMPILED_HEADERS "Precompile the common third-party headers of each target" ON)
+
+function(lum_precompile_common_headers target)
+  if(NOT LUM_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(links ${ARGN})
+  set(headers <functional> <map> <memory> <string> <vector>)
+  if("fmt::fmt" IN_LIST links)
+    list(APPEND headers <fmt/format.h>)
+  endif()
+  if("Qt5::Core" IN_LIST links OR "Qt5::Network" IN_LIST links)
+    list(APPEND headers <QByteArray> <QDir> <QString>)
+  endif()
+  if("Poco::Foundation" IN_LIST links)
+    list(APPEND headers <Poco/Exception.h> <Poco/Logger.h>)
+  endif()
+  if("Poco::JSON" IN_LIST links)
+    list(APPEND headers <Poco/JSON/Object.h>)
+  endif()
+  if("GTest::gtest" IN_LIST links)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # lum_library(<name> SOURCES <files...> [DEPS <targets...>])
 # A static library lum_<name> (alias lum::<name>); headers are included from the repository root.
 function(lum_library name)
@@ -25,13 +53,24 @@ function(lum_library name)
   add_library(lum::${name} ALIAS lum_${name})
   target_include_directories(lum_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(lum_${name} PUBLIC ${ARG_DEPS})
+  lum_precompile_common_headers(lum_${name} ${ARG_DEPS})
 endfunction()
 
-# lum_test(<name> SOURCES <files...> [DEPS <targets...>])
+# lum_test(<name> SOURCES <files...> [DEPS <targets...>] [SERIAL <gtest filter>])
 # A GoogleTest executable <name>_test with the shared test main; its tests are registered with CTest.
+# Tests matching SERIAL run alone: they hold something every process of the user shares (the launcher
+# family's named mutexes), which would disturb tests running beside them.
 function(lum_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SERIAL" "SOURCES;DEPS")
   add_executable(${name}_test ${ARG_SOURCES})
   target_link_libraries(${name}_test PRIVATE ${ARG_DEPS} lum::test_support)
-  gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # The test support brings GoogleTest, Qt Core and POCO Foundation.
+  lum_precompile_common_headers(${name}_test ${ARG_DEPS} GTest::gtest Qt5::Core Poco::Foundation)
+  if(ARG_SERIAL)
+    gtest_discover_tests(${name}_test TEST_FILTER "-${ARG_SERIAL}" DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    gtest_discover_tests(${name}_test TEST_FILTER "${ARG_SERIAL}" DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()

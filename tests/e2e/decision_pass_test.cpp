@@ -340,7 +340,8 @@ const Scenario kScenarios[] = {
     {.name = "WaitsForALauncherKnownByItsLockFile",
      .arrange =
          [](TestGameFolder& folder) {
-           folder.installLauncher({4, 2, 0, 4}, "run: lock-file\nrun: hang 400\n");
+           // Long enough that a slow (sanitizer) start of the pass still finds it running.
+           folder.installLauncher({4, 2, 0, 4}, "run: lock-file\nrun: hang 1500\n");
            folder.startFake("{install}/ZODazodezar.exe");
          },
      .arguments = {},
