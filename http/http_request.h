@@ -121,9 +121,9 @@ struct fmt::formatter<lum::http::HttpRequest> {
     auto it = context.begin();
     const auto start = it;
     while (it != context.end() && *it != '}') ++it;
-    const std::string_view specification(start, static_cast<std::size_t>(it - start));
-    if (specification == "u") form = Form::Url;
-    if (specification == "uo") form = Form::MaskedUrl;
+    const std::string_view spec(start, static_cast<std::size_t>(it - start));
+    if (spec == "u") form = Form::Url;
+    if (spec == "uo") form = Form::MaskedUrl;
     return it;
   }
   fmt::format_context::iterator format(const lum::http::HttpRequest& request,

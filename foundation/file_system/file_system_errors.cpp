@@ -1,6 +1,6 @@
 #include "foundation/file_system/file_system_errors.h"
 
-#include "foundation/error_handling/specific_reason.h"
+#include "foundation/error_handling/reason_suffix.h"
 
 namespace lum::file_system {
 namespace {

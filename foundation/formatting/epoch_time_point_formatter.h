@@ -9,7 +9,7 @@
 
 namespace lum::fundamentals::internals {
 
-// Writes the time point in local time with a chrono format ("%F %T" when the specification is empty).
+// Writes the time point in local time with a chrono format ("%F %T" when no format is given).
 std::string formatLocalTime(const chrono_algorithms::EpochTimePoint& point, std::string_view chronoFormat);
 
 }  // namespace lum::fundamentals::internals

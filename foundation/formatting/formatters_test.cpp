@@ -96,7 +96,7 @@ TEST(FormattersTest, EnumerationsWithAndWithoutNames) {
   EXPECT_EQ(fmt::format("{:f}", Colour::Red), "Red (1)");  // checked at compile time as well
 }
 
-// The Optional specification language: each format string against an empty and a present value; an
+// The Optional format language: each format string against an empty and a present value; an
 // "error: " text is the fmt::format_error that both raise.
 TEST(FormattersTest, OptionalSpecificationLanguage) {
   struct OptionalCase {
@@ -119,7 +119,7 @@ TEST(FormattersTest, OptionalSpecificationLanguage) {
       {"{:`unclosed", kNoClosingDelimiter, kNoClosingDelimiter},
       {"{:x}", kUnknownOptionalSpecifier, kUnknownOptionalSpecifier},
       {"{:vx}", kUnknownSpecifier, kUnknownSpecifier},
-      // T's own specification is read only for a present value.
+      // T's own format is read only for a present value.
       {"{:`-`[{:q}]}", "-", kInvalidType},
       {"{:`-`[{:3q}]}", "-", kInvalidType},
   };

@@ -8,7 +8,7 @@
 
 namespace lum::fundamentals::internals {
 
-// The parsed form of an Optional's format specification:
+// The parsed form of an Optional's format spec:
 //   (nothing)                 the value with its default formatting, or "<NULL>"
 //   v                         "true" or "false"
 //   `empty`prefix{:spec}suffix  "empty" when absent; prefix, value formatted with spec, suffix when present
@@ -84,7 +84,7 @@ struct fmt::formatter<lum::fundamentals::Optional<T>> {
     out = fmt::format_to(out, "{}", spec.prefix);
     fmt::formatter<T> valueFormatter;
     fmt::format_parse_context valueContext(spec.valueSpec);
-    // The nested specification has no closing brace of its own: whatever T's parser leaves is not T's.
+    // The nested format has no closing brace of its own: whatever T's parser leaves is not T's.
     if (valueFormatter.parse(valueContext) != valueContext.end()) {
       throw fmt::format_error("unknown format specifier");
     }

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-// A QString is written as UTF-8, a QByteArray's bytes as they are, both with fmt's string specification.
+// A QString is written as UTF-8, a QByteArray's bytes as they are, both with fmt's string format options.
 template <>
 struct fmt::formatter<QString> : fmt::formatter<std::string_view> {
   template <typename Context>

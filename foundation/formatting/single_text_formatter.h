@@ -7,7 +7,7 @@
 namespace lum::fundamentals {
 
 // Formats a value type whose content is one UTF-8 text (it provides `value()` returning something
-// convertible to std::string_view) with fmt's standard string specification.
+// convertible to std::string_view) with fmt's standard string format options.
 template <typename T>
 struct SingleTextFormatter : fmt::formatter<std::string_view> {
   template <typename Context>

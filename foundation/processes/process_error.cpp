@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "foundation/error_handling/specific_reason.h"
+#include "foundation/error_handling/reason_suffix.h"
 
 namespace lum::process_launching {
 namespace {
