@@ -8,6 +8,7 @@
 
 #include "foundation/logging/log.h"
 #include "prelauncher/crash_signals.h"
+#include "telemetry/problem_report_sender.h"
 
 namespace lum::crash_handling {
 
@@ -27,6 +28,8 @@ void crashSignal() {
   const int signal = kCrashSignals[internals::drawUniform(0, kCrashSignals.size() - 1)];
   const int result = std::raise(signal);
   service_library::logInformation("Raised signal {}, result {}.", signal, result);
+  // The crash report's sender lives on this thread; it goes before the process's own shutdown.
+  problem_reports::shutdownSender();
   std::exit(0);
 }
 

@@ -7,6 +7,7 @@
 #include "prelauncher/error_code_formatter.h"
 #include "prelauncher/program_logging.h"
 #include "prelauncher/program_meta_types.h"
+#include "telemetry/problem_report_sender.h"
 
 int main(int argc, char** argv) {
   using namespace lum;
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   application.emplace(argc, argv);
   const int result = application->run();
   crash_handling::uninstallCrashHandling(crashHandler, crashHandling);
+  // A sender made by a crash report goes before the application and the process's own shutdown.
+  problem_reports::shutdownSender();
   application.reset();
   return result;
 }

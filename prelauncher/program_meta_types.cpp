@@ -3,13 +3,15 @@
 #include "foundation/fundamentals/register_meta_types.h"
 #include "http/meta_types.h"
 #include "prelauncher/identifier_meta_types.h"
+#include "telemetry/report_id.h"
 
 namespace lum::prelauncher {
 
 void registerProgramMetaTypes() {
   fundamentals::registerMetaTypes();
   http::registerMetaTypes();
-  // The problem reports' identifier joins these once the problem-report sender exists.
+  fundamentals::registerMetaType<problem_reports::ReportId>("lum::problem_reports::ReportId",
+                                                             {"problem_reports::ReportId"});
   environment::registerIdentifierMetaTypes();
 }
 

@@ -23,6 +23,8 @@ TEST(ProgramMetaTypesTest, EveryNameThatQueuedSignalsUseIsKnown) {
       "lum::http::internals::RequestContext",
       "internals::RequestContext",
       "lum::http::AuthenticationTokens",
+      "lum::problem_reports::ReportId",
+      "problem_reports::ReportId",
       "lum::environment::LumGameId",
       "lum::environment::LumDlcId",
       "lum::environment::LumGoodieId",
