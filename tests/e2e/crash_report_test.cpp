@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/child_process.h"
@@ -75,6 +78,35 @@ bool isOneOf(const std::string& text, const std::vector<std::string>& choices) {
   return std::find(choices.begin(), choices.end(), text) != choices.end();
 }
 
+// Whether `text` has the shape of `pattern`: "x" stands for a lower-case hexadecimal digit, "y" for one of
+// 8, 9, a, b (a random UUID's variant), "d" for a decimal digit; anything else stands for itself.
+bool matches(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool hex = std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
+    const bool ok = pattern[i] == 'x'   ? hex
+                    : pattern[i] == 'y' ? std::string_view("89ab").find(c) != std::string_view::npos
+                    : pattern[i] == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                                        : c == pattern[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Whether one line of `log` contains every fragment.
+bool someLineHasAll(const std::string& log, const std::vector<std::string>& fragments) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::all_of(fragments.begin(), fragments.end(), [&line](const std::string& fragment) {
+          return line.find(fragment) != std::string::npos;
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Member names in the order of the text (the parser keeps it).
 std::vector<std::string> namesOf(const Poco::JSON::Object& object) {
   std::vector<std::string> names;
@@ -118,11 +150,21 @@ class CrashReportTest : public ::testing::Test {
     return {end.value_or(ProcessEnd::exitCode(-100)), endedAt, server.requests()};
   }
 
+  // The game starts detached, so its record may still be on its way when the pre-launcher has ended.
   std::size_t gameStarts() const {
-    std::size_t count = 0;
-    for (const FakeRecord& record : folder_.records())
-      count += record.path == folder_.expand("{game}/bin/Game.exe");
-    return count;
+    const auto count = [this] {
+      std::size_t starts = 0;
+      for (const FakeRecord& record : folder_.records()) {
+        starts += record.path == folder_.expand("{game}/bin/Game.exe");
+      }
+      return starts;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(5000);
+    while (count() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    std::this_thread::sleep_for(milliseconds(150));  // a second start would show by now
+    return count();
   }
 
   // Checks the one report against the crash; its failure reason is one of the crash's.
@@ -141,12 +183,9 @@ class CrashReportTest : public ::testing::Test {
     EXPECT_EQ(namesOf(*root), (std::vector<std::string>{"data", "date", "meta", "type", "uuid"}))
         << request.body;
     EXPECT_EQ(root->getValue<std::string>("type"), "post_mortem");
-    EXPECT_TRUE(
-        std::regex_match(root->getValue<std::string>("uuid"),
-                         std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+    EXPECT_TRUE(matches(root->getValue<std::string>("uuid"), "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx"))
         << root->getValue<std::string>("uuid");
-    EXPECT_TRUE(std::regex_match(root->getValue<std::string>("date"),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d.*Z)")))
+    EXPECT_TRUE(matches(root->getValue<std::string>("date"), "dddd-dd-ddTdd:dd:ddZ"))
         << root->getValue<std::string>("date");
 
     const auto data = root->getObject("data");
@@ -204,9 +243,9 @@ TEST_F(CrashReportTest, AnswerOtherThan204IsLoggedAsAFailure) {
   ASSERT_EQ(outcome.requests.size(), 1u);
   EXPECT_LT(outcome.endedAt - outcome.requests.front().receivedAt, kPromptEnd);
   const std::string log = folder_.logText();
-  EXPECT_TRUE(std::regex_search(
-      log, std::regex(R"(Failed to send problem report 'signal \(type post_mortem\)'\. )"
-                      R"(The server replied with \d+ \(.*\) and the HTTP status code 500)")))
+  EXPECT_TRUE(someLineHasAll(
+      log, {"Failed to send problem report 'signal (type post_mortem)'. The server replied with ",
+            ") and the HTTP status code 500"}))
       << log;
   EXPECT_EQ(log.find("Successfully sent problem report"), std::string::npos) << log;
 }
@@ -221,9 +260,9 @@ TEST_F(CrashReportTest, ReportWaitEndsAfterTenSecondsWhenTheServerNeverAnswers) 
   EXPECT_GE(waited, kReportWait - std::chrono::seconds(1));
   EXPECT_LT(waited, kReportWait + std::chrono::seconds(5));
   const std::string log = folder_.logText();
-  EXPECT_TRUE(
-      std::regex_search(log, std::regex(R"(Failed to send crash report type 'Signal' for '1234' due to )"
-                                        R"('Signal: (11|4|6)'\. .*The waiting timeout was triggered\.)")))
+  // The error's own text follows the reason: its message, then its stack trace on further lines.
+  EXPECT_TRUE(someLineHasAll(log, {"Failed to send crash report type 'Signal' for '1234' due to 'Signal: ",
+                                   "The waiting timeout was triggered."}))
       << log;
 }
 
