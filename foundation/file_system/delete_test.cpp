@@ -1,6 +1,5 @@
 #include "foundation/file_system/delete.h"
 
-#include <Poco/Logger.h>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,6 @@ using testing::setMode;
 
 class DeleteTest : public ::testing::Test {
  protected:
-  DeleteTest() { Poco::Logger::root(); }
 
   // A tree with read-only files and folders, hidden entries and a dangling link, under "game".
   std::string makeReadOnlyGame() {
@@ -38,16 +36,6 @@ class DeleteTest : public ::testing::Test {
       setMode(tree_.path(folder), 0555);
     }
     return tree_.path("game");
-  }
-
-  template <typename Error>
-  std::string messageOf(auto&& call) {
-    try {
-      call();
-    } catch (const Error& error) {
-      return error.message();
-    }
-    return "no error";
   }
 
   testing::TemporaryTree tree_;
@@ -77,7 +65,7 @@ TEST_F(DeleteTest, DeleteFileOfAMissingFileSucceeds) {
 }
 
 TEST_F(DeleteTest, DeleteFileNeedsAnAbsolutePath) {
-  EXPECT_EQ(messageOf<FileError>([] { deleteFile(Path("relative/file")); }),
+  EXPECT_EQ(testing::errorMessageOf<FileError>([] { deleteFile(Path("relative/file")); }),
             "Failed performing an operation upon the file 'relative/file'.\nSpecific Reason: Path is not "
             "absolute.");
 }
@@ -101,7 +89,7 @@ TEST_F(DeleteTest, AFailedDeleteStillClosesTheFolderAgain) {
   const std::string folder = tree_.makeFolder("locked/folder");
   setMode(tree_.path("locked"), 0555);
 
-  const std::string message = messageOf<FileError>([&] { deleteFile(Path(folder)); });
+  const std::string message = testing::errorMessageOf<FileError>([&] { deleteFile(Path(folder)); });
   EXPECT_TRUE(message.starts_with("Failed performing an operation upon the file '" + folder +
                                   "'.\nSpecific Reason: Failed to delete file '" + folder + "' (code 9): "))
       << message;
@@ -152,7 +140,8 @@ TEST_F(DeleteTest, DeleteDirectoryRefusals) {
       {tree_.path("full"), true, "Directory is not empty."},
   };
   for (const Case& testCase : cases) {
-    EXPECT_EQ(messageOf<DirectoryError>([&] { deleteDirectory(testCase.path, testCase.onlyIfEmpty); }),
+    const auto deleteIt = [&] { deleteDirectory(testCase.path, testCase.onlyIfEmpty); };
+    EXPECT_EQ(testing::errorMessageOf<DirectoryError>(deleteIt),
               "Failed performing an operation upon the directory '" + testCase.path +
                   "'.\nSpecific Reason: " + testCase.reason);
   }
@@ -228,7 +217,7 @@ TEST_F(DeleteTest, ATreeThatCannotBeMovedOutIsADirectoryError) {
   setMode(tree_.path("parent"), 0555);
 
   const std::string game = tree_.path("parent/game");
-  const std::string message = messageOf<DirectoryError>([&] { deleteDirectory(game, false); });
+  const std::string message = testing::errorMessageOf<DirectoryError>([&] { deleteDirectory(game, false); });
   EXPECT_EQ(message, "Failed performing an operation upon the directory '" + game +
                          "'.\nSpecific Reason: Could not remove directory '" + game + "'.");
   EXPECT_EQ(readContents(file), "contents");

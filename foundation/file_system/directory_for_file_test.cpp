@@ -15,7 +15,6 @@ namespace {
 
 class CreateDirectoryForFileTest : public ::testing::Test {
  protected:
-  CreateDirectoryForFileTest() { Poco::Logger::root(); }
 
   testing::TemporaryTree tree_;
   lum::testing::LogCapture capture_;

@@ -19,7 +19,6 @@ using testing::setMode;
 
 class FileAttributesTest : public ::testing::Test {
  protected:
-  FileAttributesTest() { Poco::Logger::root(); }
 
   std::vector<std::string> texts() const {
     std::vector<std::string> texts;

@@ -19,7 +19,6 @@ using testing::TemporaryTree;
 
 class FileQueriesTest : public ::testing::Test {
  protected:
-  FileQueriesTest() { Poco::Logger::root(); }
 
   TemporaryTree tree_;
 };

@@ -36,6 +36,17 @@ class TemporaryTree {
   std::string root_;
 };
 
+// The message of the `Error` that `call` throws, or "no error".
+template <typename Error, typename Call>
+std::string errorMessageOf(Call&& call) {
+  try {
+    call();
+  } catch (const Error& error) {
+    return error.message();
+  }
+  return "no error";
+}
+
 std::string readContents(const std::string& path);
 // The permission bits (set-id and sticky bits included) of the entry itself; -1 when there is none.
 int modeOf(const std::string& path);

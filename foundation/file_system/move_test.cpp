@@ -1,6 +1,5 @@
 #include "foundation/file_system/move.h"
 
-#include <Poco/Logger.h>
 
 #include <gtest/gtest.h>
 
@@ -22,17 +21,6 @@ using testing::readContents;
 
 class MoveTest : public ::testing::Test {
  protected:
-  MoveTest() { Poco::Logger::root(); }
-
-  template <typename Error>
-  static std::string messageOf(auto&& call) {
-    try {
-      call();
-    } catch (const Error& error) {
-      return error.message();
-    }
-    return "no error";
-  }
 
   testing::TemporaryTree tree_;
   testing::FileSystemChannels channels_;
@@ -84,7 +72,7 @@ TEST_F(MoveTest, CaseOnlyRenameGoesThroughANeighbour) {
 TEST_F(MoveTest, AMissingSourceLeavesTheDestinationAlone) {
   const std::string destination = tree_.writeFile("destination", "kept");
   const std::string source = tree_.path("missing");
-  EXPECT_EQ(messageOf<FileError>([&] { move(source, destination); }),
+  EXPECT_EQ(testing::errorMessageOf<FileError>([&] { move(source, destination); }),
             "Failed performing an operation upon the file '" + source +
                 "'.\nSpecific Reason: Could not move to " + destination + "; Error code: 2");
   EXPECT_EQ(readContents(destination), "kept");
@@ -96,7 +84,7 @@ TEST_F(MoveTest, AFolderIsNeverMovedIntoItself) {
   tree_.makeLink("link", source);
   for (const std::string& destination : {tree_.path("folder/sub"), tree_.path("folder/sub/new"),
                                          tree_.path("link/sub"), tree_.path("folder/../folder/sub")}) {
-    EXPECT_EQ(messageOf<FileError>([&] { move(source, destination); }),
+    EXPECT_EQ(testing::errorMessageOf<FileError>([&] { move(source, destination); }),
               "Failed performing an operation upon the file '" + source +
                   "'.\nSpecific Reason: Could not move to " + destination + "; Error code: 22");
     EXPECT_EQ(readContents(tree_.path("folder/sub/file")), "kept") << destination;
@@ -106,7 +94,7 @@ TEST_F(MoveTest, AFolderIsNeverMovedIntoItself) {
 TEST_F(MoveTest, NothingIsMovedOntoAFolderThatHoldsIt) {
   const std::string file = tree_.writeFile("outer/inner/file", "kept");
   for (const std::string& destination : {tree_.path("outer"), tree_.path("outer/inner")}) {
-    EXPECT_EQ(messageOf<FileError>([&] { move(file, destination); }),
+    EXPECT_EQ(testing::errorMessageOf<FileError>([&] { move(file, destination); }),
               "Failed performing an operation upon the file '" + file +
                   "'.\nSpecific Reason: Could not move to " + destination + "; Error code: 39");
     EXPECT_EQ(readContents(file), "kept");
@@ -149,7 +137,7 @@ TEST_F(MoveTest, NeighbourPathLengths) {
     const std::string path = "/" + std::string(testCase.length - 1, 'p');
     if (testCase.letters == 0) {
       const std::string message =
-          messageOf<error_handling::TracedError>([&] { generateNeighbourPath(path); });
+          testing::errorMessageOf<error_handling::TracedError>([&] { generateNeighbourPath(path); });
       EXPECT_TRUE(message.ends_with(testCase.error)) << testCase.length << ": " << message;
       continue;
     }
@@ -167,7 +155,7 @@ TEST_F(MoveTest, NeighbourPathsAreFree) {
 
   for (char letter = 'N'; letter <= 'Z'; ++letter)
     tree_.writeFile(path.substr(tree_.root().size() + 1) + "-" + letter);
-  EXPECT_EQ(messageOf<FileError>([&] { generateNeighbourPath(path); }),
+  EXPECT_EQ(testing::errorMessageOf<FileError>([&] { generateNeighbourPath(path); }),
             "Failed performing an operation upon the file '" + path +
                 "'.\nSpecific Reason: Cannot generate a new path that is not already taken.");
 }
@@ -196,7 +184,7 @@ TEST_F(MoveTest, LinkFileInTheWayIsDeletedAndTheMoveTriedOnceMore) {
     std::string reason = testCase.reason;
     if (const auto at = reason.find("{}"); at != std::string::npos) reason.replace(at, 2, destination);
     const std::string message =
-        messageOf<FileError>([&] { internals::moveRetryingLinkFile(source, destination, fake); });
+        testing::errorMessageOf<FileError>([&] { internals::moveRetryingLinkFile(source, destination, fake); });
     EXPECT_EQ(message, reason.empty() ? "no error"
                                       : "Failed performing an operation upon the file '" + source +
                                             "'.\nSpecific Reason: " + reason)

@@ -33,8 +33,6 @@ TEST(ExistsTest, SeesFilesFoldersAndLinksEvenDangling) {
 }
 
 TEST(ExistsTest, EmptyTextIsLoggedAndAbsent) {
-  // LogCapture reaches loggers made after it only when the root logger already exists.
-  Poco::Logger::root();
   testing::LogCapture capture;
   EXPECT_FALSE(exists(""));
   ASSERT_EQ(capture.lines().size(), 1u);
