@@ -5,6 +5,7 @@
 #include <string>
 
 #include "http/header_map.h"
+#include "http/mask_option.h"
 #include "http/unapplied_string_formatter.h"
 
 namespace lum::http {
@@ -31,16 +32,6 @@ struct fmt::formatter<lum::http::HeaderMap> : lum::http::internals::UnappliedStr
 };
 
 template <>
-struct fmt::formatter<lum::http::QueryText> {
-  constexpr auto parse(fmt::format_parse_context& context) {
-    auto it = context.begin();
-    if (it != context.end() && *it == 'o') {
-      masked = true;
-      ++it;
-    }
-    return it;
-  }
+struct fmt::formatter<lum::http::QueryText> : lum::http::internals::MaskOption {
   fmt::format_context::iterator format(const lum::http::QueryText& text, fmt::format_context& context) const;
-
-  bool masked = false;
 };

@@ -10,6 +10,7 @@
 #include "foundation/fundamentals/optional.h"
 #include "http/header_map.h"
 #include "http/http_enums.h"
+#include "http/mask_option.h"
 #include "http/unapplied_string_formatter.h"
 
 class QUrl;
@@ -51,16 +52,6 @@ struct fmt::formatter<lum::http::Url> : lum::http::internals::UnappliedStringFor
 
 // "{}": "scheme://host/path?query"; "{:o}": the same with sensitive query values masked.
 template <>
-struct fmt::formatter<lum::http::ParsedUrl> {
-  constexpr auto parse(fmt::format_parse_context& context) {
-    auto it = context.begin();
-    if (it != context.end() && *it == 'o') {
-      masked = true;
-      ++it;
-    }
-    return it;
-  }
+struct fmt::formatter<lum::http::ParsedUrl> : lum::http::internals::MaskOption {
   fmt::format_context::iterator format(const lum::http::ParsedUrl& url, fmt::format_context& context) const;
-
-  bool masked = false;
 };
