@@ -10,7 +10,7 @@
 #include "foundation/file_system/file_queries.h"
 #include "foundation/file_system/path_queries.h"
 #include "foundation/logging/log.h"
-#include "foundation/processes/process_inspection.h"
+#include "foundation/processes/process_queries.h"
 #include "foundation/single_instance/single_instance_error.h"
 #include "foundation/strings/case_insensitive.h"
 

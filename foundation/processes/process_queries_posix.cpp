@@ -10,7 +10,7 @@
 #include "foundation/logging/log.h"
 #include "foundation/processes/handle.h"
 #include "foundation/processes/process_error.h"
-#include "foundation/processes/process_inspection.h"
+#include "foundation/processes/process_queries.h"
 
 namespace lum::process_launching {
 namespace {

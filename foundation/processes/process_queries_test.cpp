@@ -1,4 +1,4 @@
-#include "foundation/processes/process_inspection.h"
+#include "foundation/processes/process_queries.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
