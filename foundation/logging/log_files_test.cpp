@@ -11,21 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/stream_capture.h"
+
 namespace lum::service_library {
 namespace {
-
-// Captures what is written to a standard stream while it lives.
-class StreamCapture {
- public:
-  explicit StreamCapture(std::ostream& stream) : stream_(stream), old_(stream.rdbuf(buffer_.rdbuf())) {}
-  ~StreamCapture() { stream_.rdbuf(old_); }
-  std::string text() const { return buffer_.str(); }
-
- private:
-  std::ostream& stream_;
-  std::ostringstream buffer_;
-  std::streambuf* old_;
-};
 
 class LogFilesTest : public ::testing::Test {
  protected:
@@ -77,7 +66,7 @@ TEST_F(LogFilesTest, FolderThatCannotBeMadeIsReportedOnStandardError) {
   // A file above the folder: neither it nor the folder can be made, even as root.
   std::ofstream(inFolder("file")) << "in the way";
   const std::string path = inFolder("file/logs/x.log");
-  StreamCapture error(std::cerr);
+  lum::testing::StreamCapture error(std::cerr);
   EXPECT_FALSE(createLogDirectory(file_system::Path(path)));
   const std::string text = error.text();
   EXPECT_EQ(text.rfind("Could not create directory for log at " + path + ". ", 0), 0u) << text;

@@ -20,6 +20,7 @@
 #include "foundation/logging/early_messages.h"
 #include "foundation/logging/log.h"
 #include "foundation/logging/recent_memory_buffer_channel.h"
+#include "tests/support/stream_capture.h"
 
 namespace lum::service_library {
 namespace {
@@ -259,19 +260,6 @@ TEST_F(LoggingSetupTest, MainFileIsRotatedBySizeAndOldArchivesArePurged) {
   EXPECT_THAT(fileText(mainFile()), HasSubstr("]: " + std::to_string(written - 1) + " x"));
 }
 
-// Swaps a standard stream's buffer while it lives.
-class StreamCapture {
- public:
-  explicit StreamCapture(std::ostream& stream) : stream_(stream), old_(stream.rdbuf(buffer_.rdbuf())) {}
-  ~StreamCapture() { stream_.rdbuf(old_); }
-  std::string text() const { return buffer_.str(); }
-
- private:
-  std::ostream& stream_;
-  std::ostringstream buffer_;
-  std::streambuf* old_;
-};
-
 TEST_F(LoggingSetupTest, ConsoleModeChoosesTheStream) {
   const struct {
     std::int32_t mode;
@@ -279,8 +267,8 @@ TEST_F(LoggingSetupTest, ConsoleModeChoosesTheStream) {
     bool onLog;
   } kCases[] = {{0, false, false}, {1, false, true}, {2, true, false}, {7, false, true}};
   for (const auto& testCase : kCases) {
-    StreamCapture error(std::cerr);
-    StreamCapture log(std::clog);
+    lum::testing::StreamCapture error(std::cerr);
+    lum::testing::StreamCapture log(std::clog);
     auto settings = setup({{6, "Timer"}}, true);
     settings.consoleMode = testCase.mode;
     internals::installLogging(settings, EnvironmentType::production);
