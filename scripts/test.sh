@@ -13,7 +13,10 @@ for flavour in normal sanitize; do
   rm -rf "${build}"
   sanitize=OFF
   [ "${flavour}" = sanitize ] && sanitize=ON
-  cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUM_SANITIZE=${sanitize}
+  # Line tables (-g1) are all stack traces need; full debug information would quadruple the disk
+  # a build takes and slow it down by a quarter.
+  cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DLUM_SANITIZE=${sanitize}
   cmake --build "${build}" -j "${jobs}"
   echo "== ${flavour} build: tests"
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
