@@ -36,6 +36,11 @@ void RequestContext::addResponseHeader(std::string name, std::string value) {
   response.headers.add(std::move(name), std::move(value));
 }
 
+void RequestContext::setETag(const etags_caching::ETag& record) {
+  eTag = record;
+  request.headers.set("If-None-Match", record.eTag);
+}
+
 void RequestContext::setError(const std::exception& exception, bool processorRunning,
                               const fundamentals::SimpleClock<std::chrono::steady_clock>& clock) {
   const ResponseListener::ErrorType classified = determineResponseErrorType(exception, processorRunning);

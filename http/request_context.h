@@ -31,6 +31,10 @@ class RequestContext {
   // Keeps the values the name already has.
   void addResponseHeader(std::string name, std::string value);
 
+  // Keeps `record` as the context's cache record and sends its tag in "If-None-Match", which is then
+  // present, and empty when no tag is known.
+  void setETag(const etags_caching::ETag& record);
+
   // Records how `exception` ends the request and logs it. The first error recorded stays; a later one is
   // only logged.
   void setError(

@@ -12,6 +12,7 @@
 #include "http/http_response_error.h"
 #include "http/response_error_classification.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/registered_channels.h"
 
 namespace lum::http::internals {
 namespace {
@@ -25,17 +26,6 @@ class FakeSteadyClock : public fundamentals::SimpleClock<std::chrono::steady_clo
   std::chrono::steady_clock::time_point time{std::chrono::seconds(1000)};
 };
 
-// Registers "HttpTraffic" while it lives, as the logging set-up does when the channel is configured.
-class HttpTrafficChannel {
- public:
-  HttpTrafficChannel() : previous_(service_library::registeredChannels()) {
-    service_library::replaceRegisteredChannels({{"HttpTraffic", 8, true}});
-  }
-  ~HttpTrafficChannel() { service_library::replaceRegisteredChannels(previous_); }
-
- private:
-  std::vector<service_library::RegisteredChannel> previous_;
-};
 
 HttpRequest requestWithToken() {
   HttpRequest request(HttpRequest::AuthenticationMode::None, HttpRequest::Priority::Medium);
@@ -96,7 +86,7 @@ TEST(RequestContextTest, AddedResponseHeadersKeepEarlierValues) {
 }
 
 TEST(RequestContextTest, ClassificationOfTheExceptionItIsHanded) {
-  const HttpTrafficChannel channel;
+  const lum::testing::RegisteredChannels channel({"HttpTraffic"});
   struct Case {
     std::exception_ptr exception;
     bool processorRunning;

@@ -14,6 +14,7 @@
 #include "prelauncher/launcher_folders.h"
 #include "prelauncher/launcher_installation.h"
 #include "prelauncher/launcher_program_interface.h"
+#include "prelauncher/launcher_skipped_event.h"
 #include "prelauncher/launcher_start.h"
 #include "prelauncher/launcher_verification.h"
 #include "prelauncher/non_initial_launch.h"
@@ -25,7 +26,6 @@ namespace lum::prelauncher {
 using service_library::logDebug;
 using service_library::logError;
 using service_library::logInformation;
-using service_library::logWarning;
 namespace pass = prelauncher_application::internals;
 
 namespace {
@@ -109,9 +109,7 @@ int Application::run() {
 }
 
 void Application::sendLauncherSkippedEvent(const environment::LumGameId& gameId) const {
-  // The metrics client is not part of this program yet, so the event is only logged.
-  logWarning("No event sender is available yet, the launcher skipped event for game '{}' is not sent.",
-             gameId);
+  prelauncher::sendLauncherSkippedEvent(gameId, sessionIdentifier_);
 }
 
 }  // namespace lum::prelauncher

@@ -258,6 +258,7 @@ void ProblemReportSender::initialise(bool enabled, BaseUrlProvider baseUrl, std:
     previous = std::exchange(globalSender(), std::move(sender));
     setReportDefaults(std::move(applicationType), std::move(updateChannel));
   }
+  http::setHeaderValueRegistryLookup([] { return std::shared_ptr<http::HeaderValueRegistry>(currentSender()); });
   // `previous` goes here, outside the lock, unless someone still holds it.
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/fundamentals/optional.h"
 #include "foundation/fundamentals/register_meta_types.h"
 #include "foundation/fundamentals/simple_clock.h"
+#include "http/header_value_registry.h"
 #include "telemetry/network_access_manager.h"
 #include "telemetry/problem_report.h"
 #include "telemetry/report_id.h"
@@ -23,7 +24,7 @@ namespace lum::problem_reports {
 // The base URL of the problem-report service, such as "https://host:port"; asked on every post.
 using BaseUrlProvider = std::function<QString()>;
 // A header value added to every report, or nothing to leave the header out.
-using ValueProvider = std::function<fundamentals::Optional<std::string>()>;
+using ValueProvider = http::HeaderValueProvider;
 
 // The shortest time between two sent reports of one kind.
 inline constexpr std::chrono::seconds kReportInterval{600};
@@ -37,8 +38,9 @@ inline constexpr std::chrono::seconds kReportInterval{600};
 // moment sendReport schedules it until its outcome has been logged.
 //
 // Every operation may be called from any thread. Value providers are called with the sender's lock held
-// and must not call back into the sender.
-class ProblemReportSender : public QObject {
+// and must not call back into the sender. The process-wide sender is the HTTP client's header-value
+// registry, so reports carry the authenticated client's "Authorization".
+class ProblemReportSender : public QObject, public http::HeaderValueRegistry {
   Q_OBJECT
 
  public:
@@ -48,15 +50,16 @@ class ProblemReportSender : public QObject {
   // Stops the processing task, waiting for it at most 60 seconds. Must run on the sender's thread.
   ~ProblemReportSender() override;
 
-  // Makes a new process-wide sender on the calling thread (see currentSender) and sets the report defaults.
-  // A sender it replaces is released after the lock is let go, and lives on while others still use it.
+  // Makes a new process-wide sender on the calling thread (see currentSender), sets the report defaults and
+  // makes the process-wide sender the HTTP client's header-value registry. A sender it replaces is released
+  // after the lock is let go, and lives on while others still use it.
   static void initialise(bool enabled, BaseUrlProvider baseUrl, std::string updateChannel,
                          std::string applicationType);
 
   // Throws error_handling::TracedError when `name` already has a provider.
-  void registerValueProvider(const std::string& name, ValueProvider provider);
+  void registerValueProvider(const std::string& name, ValueProvider provider) override;
   // Throws error_handling::TracedError when `name` has no provider.
-  void unregisterValueProvider(const std::string& name);
+  void unregisterValueProvider(const std::string& name) override;
 
   // True when the report was scheduled for posting. Never throws.
   bool sendReport(const ProblemReport& report) noexcept;

@@ -302,5 +302,17 @@ TEST_F(ProblemReportSenderTest, ReinitialisingKeepsTheOldSenderAliveForItsUsers)
   EXPECT_EQ(second.use_count(), 1);
 }
 
+TEST_F(ProblemReportSenderTest, TheProcessWideSenderIsTheHttpClientsHeaderValueRegistry) {
+  ProblemReportSender::initialise(true, [] { return QString("https://collector.test"); }, "beta", "ZODazodezar");
+  const std::shared_ptr<http::HeaderValueRegistry> registry = http::currentHeaderValueRegistry();
+  EXPECT_EQ(registry, std::shared_ptr<http::HeaderValueRegistry>(currentSender()));
+  ASSERT_NE(registry, nullptr);
+  registry->registerValueProvider("Authorization", [] { return fundamentals::Optional<std::string>("Bearer x"); });
+  EXPECT_THROW(currentSender()->registerValueProvider("Authorization", {}), error_handling::TracedError);
+
+  shutdownSender();
+  EXPECT_EQ(http::currentHeaderValueRegistry(), nullptr);
+}
+
 }  // namespace
 }  // namespace lum::problem_reports

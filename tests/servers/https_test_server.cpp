@@ -39,13 +39,16 @@ class RecordingHandler final : public Poco::Net::HTTPRequestHandler {
     std::unique_lock lock(state_->mutex);
     state_->requests.push_back(std::move(recorded));
     state_->changed.notify_all();
-    const ServerAnswer answer = state_->answer;
+    const std::string& target = state_->requests.back().target;
+    const auto pathAnswer = state_->pathAnswers.find(target.substr(0, target.find('?')));
+    const ServerAnswer answer = pathAnswer != state_->pathAnswers.end() ? pathAnswer->second : state_->answer;
     if (answer.hold) {
       state_->changed.wait(lock, [this] { return state_->stopping; });
       return;
     }
     lock.unlock();
     response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(answer.status));
+    for (const auto& [name, value] : answer.headers) response.add(name, value);
     if (answer.status == Poco::Net::HTTPResponse::HTTP_NO_CONTENT) {
       response.send();
     } else {
@@ -110,6 +113,16 @@ HttpsTestServer::~HttpsTestServer() {
 }
 
 std::uint16_t HttpsTestServer::port() const { return server_->port(); }
+
+void HttpsTestServer::answerPath(const std::string& path, ServerAnswer answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->pathAnswers[path] = std::move(answer);
+}
+
+void HttpsTestServer::setAnswer(ServerAnswer answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->answer = std::move(answer);
+}
 
 std::vector<RecordedRequest> HttpsTestServer::requests() const {
   std::lock_guard lock(state_->mutex);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,8 @@ struct ServerAnswer {
   std::string body;
   // Never answers: the request stays open until the server is destroyed.
   bool hold = false;
+  // Sent with the answer, in this order (for example "Location" or "Retry-After").
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // An HTTPS server on 127.0.0.1 that records every request and answers them all alike. It serves on its
@@ -48,6 +51,10 @@ class HttpsTestServer {
   HttpsTestServer& operator=(const HttpsTestServer&) = delete;
 
   std::uint16_t port() const;
+  // Requests for `path` (the target without its query) get `answer` from now on; others keep the one the
+  // server was made with, or the one given to setAnswer.
+  void answerPath(const std::string& path, ServerAnswer answer);
+  void setAnswer(ServerAnswer answer);
   std::vector<RecordedRequest> requests() const;
   // Waits until at least `count` requests have arrived or `limit` has passed; returns what arrived.
   std::vector<RecordedRequest> waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
@@ -55,6 +62,7 @@ class HttpsTestServer {
   // Shared with the request handlers, which may outlive a request of the test.
   struct State {
     ServerAnswer answer;
+    std::map<std::string, ServerAnswer> pathAnswers;
     bool stopping = false;
     std::vector<RecordedRequest> requests;
     mutable std::mutex mutex;

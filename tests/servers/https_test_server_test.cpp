@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <tuple>
 
 namespace lum::testing {
 namespace {
@@ -82,6 +84,31 @@ TEST_F(HttpsTestServerTest, HeldRequestIsRecordedButNeverAnswered) {
   EXPECT_THROW(post(server, certificates_.authorityCertificate, "{}", milliseconds(300)),
                Poco::TimeoutException);
   EXPECT_EQ(server.waitForRequests(1, milliseconds(1000)).size(), 1u);
+}
+
+TEST_F(HttpsTestServerTest, PathAnswersAndTheChangedAnswerCarryTheirHeaders) {
+  HttpsTestServer server(certificates_, 0, {.status = 500});
+  server.answerPath("/moved", {.status = 307, .headers = {{"Location", "/elsewhere"}, {"Retry-After", "5"}}});
+  server.setAnswer({.status = 429, .body = "later"});
+
+  const auto get = [&](const std::string& target) {
+    Poco::Net::Context::Ptr context =
+        new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", "", certificates_.authorityCertificate,
+                               Poco::Net::Context::VERIFY_STRICT);
+    Poco::Net::HTTPSClientSession session("127.0.0.1", server.port(), context);
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, target,
+                                   Poco::Net::HTTPMessage::HTTP_1_1);
+    session.sendRequest(request);
+    Poco::Net::HTTPResponse response;
+    std::ostringstream body;
+    Poco::StreamCopier::copyStream(session.receiveResponse(response), body);
+    return std::make_tuple(static_cast<int>(response.getStatus()), response.get("Location", "-"),
+                           response.get("Retry-After", "-"), body.str());
+  };
+  // The query is not part of the path an answer is chosen by.
+  using Answer = std::tuple<int, std::string, std::string, std::string>;
+  EXPECT_EQ(get("/moved?page=1"), Answer(307, "/elsewhere", "5", ""));
+  EXPECT_EQ(get("/other"), Answer(429, "-", "-", "later"));
 }
 
 TEST_F(HttpsTestServerTest, FixedPortIsServed) {

@@ -1,0 +1,10 @@
+#include "http/sleep_controller.h"
+
+namespace lum::scheduling {
+
+SleepController& globalSleepController() {
+  static SleepController controller;
+  return controller;
+}
+
+}  // namespace lum::scheduling
