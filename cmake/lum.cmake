@@ -17,6 +17,28 @@ add_library(lum_backtrace STATIC IMPORTED GLOBAL)
 set_target_properties(lum_backtrace PROPERTIES IMPORTED_LOCATION "${LUM_LIBBACKTRACE}")
 add_library(lum::backtrace ALIAS lum_backtrace)
 
+# Headers that nearly every file includes, parsed once per build instead of once per file: the
+# libraries that link Qt Core, POCO Foundation and fmt share one precompiled header, the tests another.
+# Every target of a build has the same flags, so one precompiled header serves them all.
+option(LUM_PRECOMPILED_HEADERS "Share precompiled common headers across targets" ON)
+set(LUM_COMMON_HEADERS <functional> <map> <memory> <string> <vector> <fmt/format.h> <QByteArray> <QDir>
+    <QString> <Poco/Exception.h> <Poco/Logger.h>)
+if(LUM_PRECOMPILED_HEADERS)
+  add_library(lum_library_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cpp)
+  target_link_libraries(lum_library_pch PRIVATE Qt5::Core Poco::Foundation fmt::fmt)
+  target_precompile_headers(lum_library_pch PRIVATE ${LUM_COMMON_HEADERS})
+  add_library(lum_test_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cpp)
+  target_link_libraries(lum_test_pch PRIVATE Qt5::Core Poco::Foundation fmt::fmt GTest::gtest)
+  target_precompile_headers(lum_test_pch PRIVATE ${LUM_COMMON_HEADERS} <gtest/gtest.h>)
+endif()
+
+function(lum_reuse_library_headers target)
+  if(LUM_PRECOMPILED_HEADERS AND "Qt5::Core" IN_LIST ARGN AND "Poco::Foundation" IN_LIST ARGN
+     AND "fmt::fmt" IN_LIST ARGN)
+    target_precompile_headers(${target} REUSE_FROM lum_library_pch)
+  endif()
+endfunction()
+
 # lum_library(<name> SOURCES <files...> [DEPS <targets...>])
 # A static library lum_<name> (alias lum::<name>); headers are included from the repository root.
 function(lum_library name)
@@ -25,6 +47,7 @@ function(lum_library name)
   add_library(lum::${name} ALIAS lum_${name})
   target_include_directories(lum_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(lum_${name} PUBLIC ${ARG_DEPS})
+  lum_reuse_library_headers(lum_${name} ${ARG_DEPS})
 endfunction()
 
 # lum_test(<name> SOURCES <files...> [DEPS <targets...>] [SERIAL <gtest filter>])
@@ -35,6 +58,10 @@ function(lum_test name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SERIAL" "SOURCES;DEPS")
   add_executable(${name}_test ${ARG_SOURCES})
   target_link_libraries(${name}_test PRIVATE ${ARG_DEPS} lum::test_support)
+  if(LUM_PRECOMPILED_HEADERS)
+    # The test support brings GoogleTest, Qt Core, POCO Foundation and fmt to every test.
+    target_precompile_headers(${name}_test REUSE_FROM lum_test_pch)
+  endif()
   if(ARG_SERIAL)
     gtest_discover_tests(${name}_test TEST_FILTER "-${ARG_SERIAL}" DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
     gtest_discover_tests(${name}_test TEST_FILTER "${ARG_SERIAL}" DISCOVERY_TIMEOUT 60

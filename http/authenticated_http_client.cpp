@@ -245,16 +245,9 @@ void AuthenticatedHttpClient::onAuthenticationFailed(const AuthenticationTokens&
 
 void AuthenticatedHttpClient::failScheduledRequests() {
   logInformation("Failing {} scheduled requests", scheduledRequestCount());
-  while (true) {
-    fundamentals::Optional<ScheduledRequest> next;
-    {
-      std::lock_guard guard(mutex_);
-      if (scheduledRequests_.empty()) return;
-      next.emplace(std::move(scheduledRequests_.front()));
-      scheduledRequests_.pop_front();
-    }
+  // One at a time, so that no lock is held while a listener hears of it.
+  while (fundamentals::Optional<ScheduledRequest> next = takeScheduledRequest())
     failRequest(next.value().request, next.value().listener);
-  }
 }
 
 void AuthenticatedHttpClient::setAsAuthenticated(const AuthenticationTokens& tokens) {
@@ -280,14 +273,7 @@ void AuthenticatedHttpClient::logStateChange(TokenState from, TokenState to) con
 
 void AuthenticatedHttpClient::sendScheduledRequests() {
   logInformation("Sending {} scheduled requests.", scheduledRequestCount());
-  while (true) {
-    fundamentals::Optional<ScheduledRequest> next;
-    {
-      std::lock_guard guard(mutex_);
-      if (scheduledRequests_.empty()) return;
-      next.emplace(std::move(scheduledRequests_.front()));
-      scheduledRequests_.pop_front();
-    }
+  while (fundamentals::Optional<ScheduledRequest> next = takeScheduledRequest()) {
     ScheduledRequest& scheduled = next.value();
     if (scheduled.delay) {
       sendRequestWithAuthenticationAfter(scheduled.delay.value(), scheduled.request,
@@ -299,6 +285,15 @@ void AuthenticatedHttpClient::sendScheduledRequests() {
       sendRequestWithAuthentication(scheduled.request, std::move(scheduled.listener));
     }
   }
+}
+
+fundamentals::Optional<AuthenticatedHttpClient::ScheduledRequest> AuthenticatedHttpClient::takeScheduledRequest() {
+  std::lock_guard guard(mutex_);
+  if (scheduledRequests_.empty()) return {};
+  fundamentals::Optional<ScheduledRequest> next;
+  next.emplace(std::move(scheduledRequests_.front()));
+  scheduledRequests_.pop_front();
+  return next;
 }
 
 std::size_t AuthenticatedHttpClient::scheduledRequestCount() const {

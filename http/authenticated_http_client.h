@@ -132,6 +132,8 @@ class AuthenticatedHttpClient : public QObject {
   void onAuthenticationSucceeded(const AuthenticationTokens& tokens);
   void onAuthenticationFailed(const AuthenticationTokens& tokens);
   void failScheduledRequests();
+  // The oldest held request, taken out of the list; nothing when the list is empty.
+  fundamentals::Optional<ScheduledRequest> takeScheduledRequest();
   void addAuthorization(HttpRequest& request) const;
   void sendRequestWithAuthentication(HttpRequest& request, std::shared_ptr<ResponseListener> listener);
   void sendRequestWithAuthenticationAfter(const std::chrono::milliseconds& delay, HttpRequest& request,

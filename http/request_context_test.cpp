@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/logging/channel_registry.h"
 #include "http/http_response_error.h"
 #include "http/response_error_classification.h"
 #include "tests/support/log_capture.h"
@@ -25,7 +24,6 @@ class FakeSteadyClock : public fundamentals::SimpleClock<std::chrono::steady_clo
   std::chrono::steady_clock::time_point now() const override { return time; }
   std::chrono::steady_clock::time_point time{std::chrono::seconds(1000)};
 };
-
 
 HttpRequest requestWithToken() {
   HttpRequest request(HttpRequest::AuthenticationMode::None, HttpRequest::Priority::Medium);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "foundation/environment/known_folders.h"
-#include "foundation/logging/channel_registry.h"
 
 namespace lum::testing {
 
@@ -77,6 +76,5 @@ inline void useTestClientSettings() {
   }();
   (void)written;
 }
-
 
 }  // namespace lum::testing

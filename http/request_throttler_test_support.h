@@ -14,7 +14,6 @@
 #include "foundation/fundamentals/epoch_time_point.h"
 #include "foundation/fundamentals/optional.h"
 #include "foundation/fundamentals/simple_clock.h"
-#include "foundation/logging/channel_registry.h"
 #include "foundation/logging/current_logger.h"
 #include "http/http_request.h"
 #include "http/http_status_code.h"
@@ -40,7 +39,6 @@ class FakeSystemClock : public fundamentals::SimpleClock<std::chrono::system_clo
   std::chrono::system_clock::time_point time{std::chrono::sys_days{std::chrono::year{2024} / 3 / 1} + 12h +
                                              500ms};
 };
-
 
 // A new request (with an identifier of its own) for https://host/path.
 inline RequestContext requestTo(const std::string& host, const QString& path) {

@@ -21,7 +21,6 @@
 
 #include "foundation/fundamentals/optional.h"
 #include "foundation/fundamentals/thread_name.h"
-#include "foundation/logging/channel_registry.h"
 #include "foundation/logging/thread_id.h"
 #include "http/certificates.h"
 #include "http/http_request.h"
@@ -48,7 +47,6 @@ inline void useEmptyClientSettings() {
   }();
   (void)folder;
 }
-
 
 inline std::string currentThreadName() {
   return fundamentals::threadName(static_cast<std::uint32_t>(service_library::currentThreadId()));

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/logging/channel_registry.h"
 #include "http/storage/busy_handler.h"
 #include "http/storage/database_errors.h"
 #include "http/storage/database_session_lock_guard.h"
@@ -38,7 +37,6 @@ class DatabaseSessionTest : public ::testing::Test {
   QTemporaryDir folder_;
   lum::testing::LogCapture capture_;
 };
-
 
 TEST_F(DatabaseSessionTest, AFileThatCannotBeOpenedFailsWithThePathAndTheName) {
   const std::string path = file("missing-folder/data.db");

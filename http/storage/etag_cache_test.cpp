@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "foundation/environment/known_folders.h"
-#include "foundation/logging/channel_registry.h"
 #include "http/http_enums.h"
 #include "http/http_request.h"
 #include "http/http_status_code.h"
@@ -35,7 +34,6 @@ class UnreadReply : public QNetworkReply {
  protected:
   qint64 readData(char*, qint64) override { return -1; }
 };
-
 
 HttpRequest catalogueRequest(HttpMethod method = HttpMethod::Get, bool useETags = true) {
   HttpRequest request(HttpRequest::AuthenticationMode::None, HttpRequest::Priority::Medium);

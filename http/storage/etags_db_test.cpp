@@ -13,7 +13,6 @@
 
 #include "foundation/environment/known_folders.h"
 #include "foundation/error_handling/traced_error.h"
-#include "foundation/logging/channel_registry.h"
 #include "http/storage/storage_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/registered_channels.h"
@@ -22,7 +21,6 @@ namespace lum::etags_caching {
 namespace {
 
 using namespace std::chrono_literals;
-
 
 class ETagsDbTest : public ::testing::Test {
  protected:

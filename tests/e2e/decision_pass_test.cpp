@@ -393,14 +393,15 @@ const Scenario kScenarios[] = {
 };
 
 // Scenarios that hold a named mutex: mutexes are shared by every process of the user, so these run
-// alone (see CMakeLists.txt).
+// alone (see CMakeLists.txt). The holder keeps its mutex for 2 s, well past the pre-launcher's start-up
+// even in a sanitizer build, and within the pass's 5 s wait.
 const Scenario kSharedMutexScenarios[] = {
     {.name = "WaitsForARunningUpdater",
      .arrange =
          [](TestGameFolder& folder) {
            currentLauncher(folder);
            folder.installFake("{install}/DOVazizive.exe",
-                              std::string("run: mutex ") + kUpdaterMutex + "\nrun: lock-file\nrun: hang 500\n");
+                              std::string("run: mutex ") + kUpdaterMutex + "\nrun: lock-file\nrun: hang 2000\n");
            folder.startFake("{install}/DOVazizive.exe");
          },
      .arguments = {},
@@ -414,7 +415,7 @@ const Scenario kSharedMutexScenarios[] = {
     {.name = "WaitsForALauncherKnownOnlyByItsMutex",
      .arrange =
          [](TestGameFolder& folder) {
-           folder.installLauncher({4, 2, 0, 4}, std::string("run: mutex ") + kLauncherMutex + "\nrun: hang 300\n");
+           folder.installLauncher({4, 2, 0, 4}, std::string("run: mutex ") + kLauncherMutex + "\nrun: hang 2000\n");
            folder.startFake("{install}/ZODazodezar.exe");
          },
      .arguments = {},
