@@ -17,7 +17,7 @@ if ! { cmake -S . -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
   exit 1
 fi
 rm -f "${build_log}"
-prelauncher="${PWD}/${build}/prelauncher/RADeveveveroru"
+prelauncher="${PWD}/${build}/prelauncher/app/RADeveveveroru"
 fake="${PWD}/${build}/tests/fakes/fake_program"
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/radeveveveroru-demo-XXXXXX")

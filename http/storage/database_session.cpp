@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "foundation/fundamentals/scope_timer.h"
-#include "http/storage/busy_handler.h"
+#include "http/storage/internal/busy_handler.h"
 #include "http/storage/database_errors.h"
-#include "http/storage/database_session_lock_guard.h"
-#include "http/storage/database_statement.h"
-#include "http/storage/store_write_mutexes.h"
+#include "http/storage/internal/database_session_lock_guard.h"
+#include "http/storage/internal/database_statement.h"
+#include "http/storage/internal/store_write_mutexes.h"
 
 namespace lum::sql_fundamentals {
 namespace {

@@ -15,7 +15,7 @@
 #include "foundation/logging/log_message.h"
 #include "http/storage/database_errors.h"
 #include "http/storage/database_session.h"
-#include "http/storage/database_session_lock_guard.h"
+#include "http/storage/internal/database_session_lock_guard.h"
 #include "http/storage/entity.h"
 
 namespace lum::sql_fundamentals {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "http/storage/type_name.h"
+#include "http/storage/internal/type_name.h"
 
 namespace lum::sql_fundamentals {
 

@@ -8,9 +8,9 @@
 #include <chrono>
 
 #include "foundation/compression/compression.h"
-#include "http/etag.h"
-#include "http/storage/bind_time.h"
-#include "http/storage/database_statement.h"
+#include "http/storage/etag.h"
+#include "http/storage/internal/bind_time.h"
+#include "http/storage/internal/database_statement.h"
 #include "http/storage/database_stream.h"
 
 namespace lum::etags_caching {

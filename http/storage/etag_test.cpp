@@ -1,4 +1,4 @@
-#include "http/etag.h"
+#include "http/storage/etag.h"
 
 #include <gtest/gtest.h>
 

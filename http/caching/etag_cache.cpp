@@ -1,0 +1,128 @@
+#include "http/caching/etag_cache.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <exception>
+
+#include "foundation/logging/log.h"
+#include "http/values/http_enums.h"
+#include "http/values/http_status_code.h"
+#include "http/storage/database_errors.h"
+#include "http/storage/database_stream.h"
+#include "http/storage/etags_db.h"
+
+namespace lum::etags_caching {
+namespace {
+
+using http::internals::RequestContext;
+using sql_fundamentals::DatabaseStream;
+
+constexpr const char* kHttpTrafficChannel = "HttpTraffic";
+
+bool usesCache(const RequestContext& context, const fundamentals::Optional<std::string>& suffix) {
+  return suffix.hasValue() && context.request.method == http::HttpMethod::Get && context.request.useETags;
+}
+
+bool isNotModified(const http::HttpResponse& response) {
+  return response.statusCode.hasValue() && response.statusCode.value() == http::HttpStatusCode::NotModified;
+}
+
+void answerFromCache(http::HttpResponse& response, const ETag& entry) {
+  response.content = entry.response;
+  response.statusCode = http::HttpStatusCode::Ok;
+}
+
+}  // namespace
+
+ETag retrieveETag(const std::string& url, const std::string& maskedUrl, const RequestContext& context,
+                  const fundamentals::Optional<std::string>& suffix) {
+  ETag entry(url, {}, {}, std::chrono::system_clock::now());
+  if (!usesCache(context, suffix)) return entry;
+  try {
+    ETagsDb database("HttpClient::onPerformRequest Retrieve ETag for " + maskedUrl, suffix);
+    if (DatabaseStream::exists(database.session(), entry)) {
+      DatabaseStream::retrieve(database.session(), entry);
+      service_library::logChannelInformation(
+          kHttpTrafficChannel, "Found ETag '{eTag}' for request '{url}' (hash={hash}).",
+          fmt::arg("eTag", entry.eTag), fmt::arg("url", maskedUrl), fmt::arg("hash", entry.requestUrlHash));
+    } else {
+      service_library::logChannelInformation(
+          kHttpTrafficChannel, "Request '{url}' (hash={hash}) has no ETag stored. Proceeding without it.",
+          fmt::arg("url", maskedUrl), fmt::arg("hash", entry.requestUrlHash));
+    }
+  } catch (const std::exception& error) {
+    service_library::logError(
+        "Failed to retrieve ETag for request '{url}' (hash={hash}): {error}. Proceeding without ETag.",
+        fmt::arg("url", maskedUrl), fmt::arg("hash", entry.requestUrlHash), fmt::arg("error", error.what()));
+  }
+  return entry;
+}
+
+bool storeETag(const RequestContext& context, const ETag& entry, const std::string& maskedUrl,
+               const fundamentals::Optional<std::string>& suffix) {
+  if (!usesCache(context, suffix)) return false;
+  const http::HttpResponse& response = context.response;
+  if (!response.statusCode.hasValue()) return false;
+  const auto status = response.statusCode.value();
+  const auto requestId = context.request.id;
+
+  if (status == http::HttpStatusCode::NotModified) {
+    if (entry.eTag.empty()) {
+      service_library::logWarning(
+          "Received HTTP 304 (Not Modified) without sending an ETag for request [{requestId}] '{url}'.",
+          fmt::arg("requestId", requestId), fmt::arg("url", maskedUrl));
+      return false;
+    }
+    ETagsDb database("Update ETag Timestamp for " + maskedUrl, suffix);
+    ETag refreshed(entry);
+    refreshed.requestedAt = std::chrono::system_clock::now();
+    DatabaseStream::store(database.session(), refreshed);
+    return true;
+  }
+
+  if (status == http::HttpStatusCode::Ok || status == http::HttpStatusCode::Accepted) {
+    std::string tag = response.eTagValue();
+    if (tag.empty()) {
+      service_library::logChannelInformation(kHttpTrafficChannel,
+                                             "Received no ETag for request [{requestId}] '{url}'.",
+                                             fmt::arg("requestId", requestId), fmt::arg("url", maskedUrl));
+      return false;
+    }
+    const ETag fresh = ETag::fromUrlHash(entry.requestUrlHash, std::move(tag), response.content,
+                                         std::chrono::system_clock::now());
+    service_library::logChannelInformation(
+        kHttpTrafficChannel, "Storing ETag '{eTag}' for request [{requestId}] '{url}' ({hash}).",
+        fmt::arg("eTag", fresh.eTag), fmt::arg("requestId", requestId), fmt::arg("url", maskedUrl),
+        fmt::arg("hash", fresh.requestUrlHash));
+    ETagsDb database("HttpClient::performRequest Store ETag for " + maskedUrl, suffix);
+    DatabaseStream::store(database.session(), fresh);
+  }
+  return false;
+}
+
+void applyETag(RequestContext& context, const QNetworkReply& /*reply*/,
+               const fundamentals::Optional<std::string>& suffix) {
+  const ETag& entry = context.eTag.value();
+  try {
+    if (storeETag(context, entry, context.maskedUrl, suffix)) answerFromCache(context.response, entry);
+  } catch (const sql_fundamentals::GeneralDatabaseError& error) {
+    service_library::logWarning(
+        "Can't store eTag to database during performRequest. Database access failed. {}", error.what());
+    if (isNotModified(context.response)) answerFromCache(context.response, entry);
+  }
+}
+
+void vacuumETagsDatabase(const fundamentals::Optional<std::string>& suffix) {
+  service_library::logInformation("Vacuuming the ETags database.");
+  try {
+    ETagsDb database("Vacuum at shutdown", suffix);
+    auto& session = database.session();
+    if (session.isTransaction()) session.commit();
+    session.vacuum();
+  } catch (const std::exception& error) {
+    service_library::logError("Error while vacuuming the ETags database. {}", error.what());
+  }
+}
+
+}  // namespace lum::etags_caching

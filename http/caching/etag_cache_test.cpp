@@ -1,0 +1,282 @@
+#include "http/caching/etag_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <string>
+#include <vector>
+
+#include "foundation/environment/known_folders.h"
+#include "http/values/http_enums.h"
+#include "http/values/http_request.h"
+#include "http/values/http_status_code.h"
+#include "http/storage/etags_db.h"
+#include "http/storage/storage_test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/registered_channels.h"
+
+namespace lum::etags_caching {
+namespace {
+
+using http::HttpMethod;
+using http::HttpRequest;
+using http::HttpStatusCode;
+using http::internals::RequestContext;
+using sql_fundamentals::testing::RawConnection;
+
+// The cache reads the filled response, never the reply.
+class UnreadReply : public QNetworkReply {
+ public:
+  void abort() override {}
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+};
+
+HttpRequest catalogueRequest(HttpMethod method = HttpMethod::Get, bool useETags = true) {
+  HttpRequest request(HttpRequest::AuthenticationMode::None, HttpRequest::Priority::Medium);
+  request.url.scheme = http::Scheme::Https;
+  request.url.host = "example.com";
+  request.url.port = std::uint16_t{443};
+  request.path = "v1/catalogue";
+  request.query.add("token", "abcdefghijkl");
+  request.method = method;
+  request.useETags = useETags;
+  return request;
+}
+
+class ETagCacheTest : public ::testing::Test {
+ protected:
+  const fundamentals::Optional<std::string> abc_{std::string("abc")};
+  const fundamentals::Optional<std::string> noSuffix_;
+
+  void createDatabases() const {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(environment::clientProgramDataPath() + "/storage")));
+    sql_fundamentals::testing::createETagsTable(etagsDbPath("").string());
+    sql_fundamentals::testing::createETagsTable(etagsDbPath("abc").string());
+  }
+
+  static std::string rows(const std::string& suffix) {
+    return RawConnection(etagsDbPath(suffix).string()).queryText("SELECT COUNT(*) FROM ETags;");
+  }
+
+  // What the sender does before sending: look the entry up and send its tag.
+  static RequestContext prepared(const HttpRequest& request,
+                                 const fundamentals::Optional<std::string>& suffix) {
+    RequestContext context(request, nullptr);
+    context.setETag(retrieveETag(context.url, context.maskedUrl, context, suffix));
+    return context;
+  }
+
+  // What the processor does with a reply: fill the response, then apply the cache.
+  void answer(RequestContext& context, HttpStatusCode status, const std::string& eTag, const QByteArray& body,
+              const fundamentals::Optional<std::string>& suffix) {
+    context.response.statusCode = status;
+    context.response.content = body;
+    context.response.headers.add("Date", "Mon, 01 Jan 2024 00:00:00 GMT");
+    if (!eTag.empty()) context.response.headers.add("ETag", eTag);
+    applyETag(context, reply_, suffix);
+  }
+
+  // A first GET, answered 200 with a tag, fills the cache.
+  void cacheCatalogue(const fundamentals::Optional<std::string>& suffix) {
+    RequestContext first = prepared(catalogueRequest(), suffix);
+    answer(first, HttpStatusCode::Ok, "\"v1\"", "catalogue body", suffix);
+  }
+
+  sql_fundamentals::testing::TemporaryProgramData programData_;
+  UnreadReply reply_;
+  lum::testing::LogCapture capture_;
+};
+
+TEST_F(ETagCacheTest, AGetStoresTagAndBodyAndTheNextGetSendsTheTag) {
+  createDatabases();
+  const lum::testing::RegisteredChannels channels({"HttpTraffic", "Database"});
+  RequestContext first = prepared(catalogueRequest(), abc_);
+  EXPECT_EQ(first.request.headers.find("If-None-Match")->second, "");
+  const std::string hash = first.eTag.value().requestUrlHash;
+  EXPECT_TRUE(capture_.contains("Request '" + first.maskedUrl + "' (hash=" + hash +
+                                ") has no ETag stored. Proceeding without it."));
+
+  answer(first, HttpStatusCode::Ok, "\"v1\"", "catalogue body", abc_);
+
+  EXPECT_EQ(first.response.statusCode.value(), HttpStatusCode::Ok);
+  EXPECT_EQ(first.response.content, QByteArray("catalogue body"));
+  EXPECT_EQ(rows("abc"), "1");
+  EXPECT_EQ(rows(""), "0");
+  EXPECT_TRUE(capture_.contains("Storing ETag '\"v1\"' for request [" + std::to_string(first.request.id) +
+                                "] '" + first.maskedUrl + "' (" + hash + ")."));
+  EXPECT_TRUE(capture_.contains("Taking lock for session HttpClient::performRequest Store ETag for " +
+                                first.maskedUrl + "."));
+
+  const RequestContext second = prepared(catalogueRequest(), abc_);
+  EXPECT_EQ(second.request.headers.find("If-None-Match")->second, "\"v1\"");
+  EXPECT_EQ(second.eTag.value().response, QByteArray("catalogue body"));
+  EXPECT_TRUE(
+      capture_.contains("Found ETag '\"v1\"' for request '" + second.maskedUrl + "' (hash=" + hash + ")."));
+  EXPECT_FALSE(capture_.contains("abcdefghijkl")) << "A log line showed the token.";
+}
+
+TEST_F(ETagCacheTest, ANotModifiedAnswerIsServedFromTheStoredBodyAsOk) {
+  createDatabases();
+  cacheCatalogue(abc_);
+  RawConnection(etagsDbPath("abc").string()).execute("UPDATE ETags SET requestedAt = '2001-02-03 04:05:06';");
+
+  RequestContext context = prepared(catalogueRequest(), abc_);
+  answer(context, HttpStatusCode::NotModified, "", "", abc_);
+
+  EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::Ok);
+  EXPECT_EQ(context.response.content, QByteArray("catalogue body"));
+  ASSERT_EQ(context.response.headers.size(), 1U);
+  EXPECT_EQ(context.response.headers.find("Date")->second, "Mon, 01 Jan 2024 00:00:00 GMT");
+  EXPECT_EQ(RawConnection(etagsDbPath("abc").string()).queryText("SELECT requestedAt FROM ETags;"),
+            "2001-02-03 04:05:06");
+}
+
+TEST_F(ETagCacheTest, AnEmptySuffixUsesEtagsDb) {
+  createDatabases();
+  const fundamentals::Optional<std::string> empty{std::string()};
+  cacheCatalogue(empty);
+  EXPECT_EQ(rows(""), "1");
+  EXPECT_EQ(rows("abc"), "0");
+  EXPECT_EQ(prepared(catalogueRequest(), empty).eTag.value().eTag, "\"v1\"");
+}
+
+TEST_F(ETagCacheTest, OnlyOkAndAcceptedAnswersWithATagAreStored) {
+  createDatabases();
+  const struct {
+    HttpStatusCode status;
+    bool stored;
+  } cases[] = {{HttpStatusCode::Ok, true},
+               {HttpStatusCode::Accepted, true},
+               {HttpStatusCode::Created, false},
+               {HttpStatusCode::NotFound, false}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(static_cast<int>(test.status));
+    RawConnection(etagsDbPath("abc").string()).execute("DELETE FROM ETags;");
+    RequestContext context = prepared(catalogueRequest(), abc_);
+    context.response.statusCode = test.status;
+    context.response.headers.add("ETag", "\"v1\"");
+    EXPECT_FALSE(storeETag(context, context.eTag.value(), context.maskedUrl, abc_));
+    EXPECT_EQ(rows("abc"), test.stored ? "1" : "0");
+  }
+}
+
+TEST_F(ETagCacheTest, AnOkAnswerWithoutATagStoresNothing) {
+  createDatabases();
+  const lum::testing::RegisteredChannels channels({"HttpTraffic", "Database"});
+  RequestContext context = prepared(catalogueRequest(), abc_);
+  answer(context, HttpStatusCode::Ok, "", "body", abc_);
+  EXPECT_EQ(rows("abc"), "0");
+  EXPECT_TRUE(capture_.contains("Received no ETag for request [" + std::to_string(context.request.id) +
+                                "] '" + context.maskedUrl + "'."));
+}
+
+TEST_F(ETagCacheTest, ANotModifiedAnswerWithoutASentTagIsPassedOnAfterAWarning) {
+  createDatabases();
+  RequestContext context = prepared(catalogueRequest(), abc_);
+  answer(context, HttpStatusCode::NotModified, "", "", abc_);
+  EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::NotModified);
+  EXPECT_TRUE(context.response.content.isEmpty());
+  EXPECT_TRUE(capture_.contains("Received HTTP 304 (Not Modified) without sending an ETag for request [" +
+                                std::to_string(context.request.id) + "] '" + context.maskedUrl + "'."));
+}
+
+// No database file exists, so any attempt to open one would fail and be logged or thrown.
+TEST_F(ETagCacheTest, RequestsOutsideTheCacheNeverOpenTheDatabase) {
+  const lum::testing::RegisteredChannels channels({"HttpTraffic", "Database"});
+  const struct {
+    const char* what;
+    HttpRequest request;
+    fundamentals::Optional<std::string> suffix;
+  } cases[] = {{"a POST", catalogueRequest(HttpMethod::Post), abc_},
+               {"a GET without useETags", catalogueRequest(HttpMethod::Get, false), abc_},
+               {"a client without suffix", catalogueRequest(), noSuffix_}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    capture_.clear();
+    RequestContext context = prepared(test.request, test.suffix);
+    EXPECT_EQ(context.request.headers.find("If-None-Match")->second, "");
+    EXPECT_NO_THROW(answer(context, HttpStatusCode::Ok, "\"v1\"", "body", test.suffix));
+    EXPECT_NO_THROW(answer(context, HttpStatusCode::NotModified, "", "", test.suffix));
+    EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::NotModified);
+    EXPECT_FALSE(capture_.contains("lock for session"));
+    EXPECT_FALSE(capture_.contains("ETag"));
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(environment::clientProgramDataPath() + "/storage")));
+}
+
+TEST_F(ETagCacheTest, AFailedLookupLetsTheRequestGoWithoutATag) {
+  const RequestContext context = prepared(catalogueRequest(), abc_);
+  EXPECT_EQ(context.request.headers.find("If-None-Match")->second, "");
+  EXPECT_TRUE(capture_.contains("Failed to retrieve ETag for request '" + context.maskedUrl +
+                                "' (hash=" + context.eTag.value().requestUrlHash + "): "));
+  EXPECT_TRUE(capture_.contains("Creating ETags DB session failed"));
+  EXPECT_TRUE(capture_.contains(". Proceeding without ETag."));
+}
+
+TEST_F(ETagCacheTest, ADatabaseErrorStillAnswersANotModifiedFromTheRecord) {
+  createDatabases();
+  cacheCatalogue(abc_);
+  RequestContext context = prepared(catalogueRequest(), abc_);
+  RawConnection(etagsDbPath("abc").string()).execute("DROP TABLE ETags;");
+
+  answer(context, HttpStatusCode::NotModified, "", "", abc_);
+
+  EXPECT_TRUE(
+      capture_.contains("Can't store eTag to database during performRequest. Database access failed. "));
+  EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::Ok);
+  EXPECT_EQ(context.response.content, QByteArray("catalogue body"));
+}
+
+TEST_F(ETagCacheTest, ADatabaseErrorWhileStoringAnOkAnswerLeavesTheAnswerAsItCame) {
+  createDatabases();
+  RequestContext context = prepared(catalogueRequest(), abc_);
+  RawConnection(etagsDbPath("abc").string()).execute("DROP TABLE ETags;");
+
+  answer(context, HttpStatusCode::Ok, "\"v1\"", "fresh body", abc_);
+
+  EXPECT_TRUE(
+      capture_.contains("Can't store eTag to database during performRequest. Database access failed. "));
+  EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::Ok);
+  EXPECT_EQ(context.response.content, QByteArray("fresh body"));
+}
+
+TEST_F(ETagCacheTest, ADatabaseThatCannotBeOpenedFailsTheStore) {
+  RequestContext context = prepared(catalogueRequest(), abc_);
+  context.response.statusCode = HttpStatusCode::Ok;
+  context.response.headers.add("ETag", "\"v1\"");
+  EXPECT_THROW(applyETag(context, reply_, abc_), error_handling::TracedError);
+}
+
+TEST_F(ETagCacheTest, UrlsWithQuotesAndSqlAreCachedUnchanged) {
+  createDatabases();
+  HttpRequest request = catalogueRequest();
+  request.path = "v1/it's \"quoted\"";
+  request.query.add("q", "'); DROP TABLE ETags; --");
+  RequestContext first = prepared(request, abc_);
+  answer(first, HttpStatusCode::Ok, "W/\"x'; --\"", "body", abc_);
+
+  const RequestContext second = prepared(request, abc_);
+  EXPECT_EQ(second.eTag.value().eTag, "W/\"x'; --\"");
+  EXPECT_EQ(second.eTag.value().response, QByteArray("body"));
+  EXPECT_EQ(rows("abc"), "1");
+  EXPECT_EQ(prepared(catalogueRequest(), abc_).eTag.value().eTag, "") << "Another URL found the entry.";
+}
+
+TEST_F(ETagCacheTest, VacuumingCompactsTheDatabaseAndLogsFailures) {
+  createDatabases();
+  cacheCatalogue(abc_);
+  vacuumETagsDatabase(abc_);
+  EXPECT_TRUE(capture_.contains("Vacuuming the ETags database."));
+  EXPECT_FALSE(capture_.contains("Error while vacuuming"));
+  EXPECT_EQ(rows("abc"), "1");
+
+  vacuumETagsDatabase(fundamentals::Optional<std::string>(std::string("missing/folder")));
+  EXPECT_TRUE(capture_.contains("Error while vacuuming the ETags database. "));
+}
+
+}  // namespace
+}  // namespace lum::etags_caching

@@ -1,0 +1,97 @@
+#include "http/clients/access_token_store.h"
+
+#include <utility>
+
+namespace lum::http::internals {
+namespace {
+
+constexpr std::string_view kBearerPrefix = "Bearer ";
+
+}  // namespace
+
+AccessTokenStore::AccessTokenStore(const fundamentals::SteadyClock& clock) : clock_(clock) {}
+
+AccessTokenStore::Tokens AccessTokenStore::tokens() const {
+  std::lock_guard guard(mutex_);
+  return tokens_;
+}
+
+TokenState AccessTokenStore::state() const {
+  std::lock_guard guard(mutex_);
+  return tokens_.state;
+}
+
+std::uint64_t AccessTokenStore::userId() const {
+  std::lock_guard guard(mutex_);
+  return tokens_.userId;
+}
+
+fundamentals::Optional<std::string> AccessTokenStore::extra() const {
+  std::lock_guard guard(mutex_);
+  return tokens_.extra;
+}
+
+bool AccessTokenStore::isExpired() const {
+  std::lock_guard guard(mutex_);
+  return tokens_.state == TokenState::Valid && clock_.now() > tokens_.expiry;
+}
+
+bool AccessTokenStore::isUsable() const {
+  std::lock_guard guard(mutex_);
+  return isUsableLocked();
+}
+
+TokenState AccessTokenStore::exchangeState(TokenState state) {
+  std::lock_guard guard(mutex_);
+  return std::exchange(tokens_.state, state);
+}
+
+TokenState AccessTokenStore::setAuthenticated(const AuthenticationTokens& tokens) {
+  std::lock_guard guard(mutex_);
+  tokens_.refreshToken = tokens.refreshToken;
+  tokens_.accessToken = tokens.accessToken;
+  tokens_.expiry = clock_.now() + std::chrono::seconds(tokens.expiresIn);
+  tokens_.authorizationHeader = std::string(kBearerPrefix) + tokens.accessToken;
+  tokens_.userId = tokens.userId;
+  tokens_.extra = tokens.extra;
+  return std::exchange(tokens_.state, TokenState::Valid);
+}
+
+TokenState AccessTokenStore::clear() {
+  std::lock_guard guard(mutex_);
+  tokens_.userId = 0;
+  tokens_.extra.reset();
+  tokens_.accessToken.clear();
+  tokens_.refreshToken.clear();
+  tokens_.authorizationHeader.clear();
+  return std::exchange(tokens_.state, TokenState::NotAvailable);
+}
+
+void AccessTokenStore::setUserId(std::uint64_t userId) {
+  std::lock_guard guard(mutex_);
+  tokens_.userId = userId;
+}
+
+bool AccessTokenStore::invalidateIfCurrent(std::string_view authorizationHeader) {
+  std::lock_guard guard(mutex_);
+  if (tokens_.state != TokenState::Valid || authorizationHeader != tokens_.authorizationHeader) return false;
+  tokens_.state = TokenState::Invalid;
+  return true;
+}
+
+fundamentals::Optional<std::string> AccessTokenStore::authorizationValue() const {
+  std::lock_guard guard(mutex_);
+  if (closed_ || !isUsableLocked()) return {};
+  return tokens_.authorizationHeader;
+}
+
+void AccessTokenStore::close() {
+  std::lock_guard guard(mutex_);
+  closed_ = true;
+}
+
+bool AccessTokenStore::isUsableLocked() const {
+  return tokens_.state == TokenState::Valid && !(clock_.now() > tokens_.expiry);
+}
+
+}  // namespace lum::http::internals

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/fundamentals/optional.h"
+#include "foundation/fundamentals/pause_signal.h"
+#include "foundation/fundamentals/simple_clock.h"
+#include "http/clients/access_token_store.h"
+#include "http/clients/authentication_listener.h"
+#include "http/values/authentication_tokens.h"
+#include "http/values/bytes_per_second.h"
+#include "http/values/http_enums.h"
+#include "http/values/http_request.h"
+#include "http/values/http_response.h"
+#include "http/values/response_listener.h"
+#include "http/clients/token_request_function.h"
+
+namespace lum::http::internals {
+
+class SenderQueueSelector;
+class ThreadedHttpClient;
+
+// Adds the user's authorisation to the requests that ask for it and sends every request through the
+// sender of its processor pair. While no usable access token exists such requests wait here; when the
+// token was invalidated, the first of them makes the token function run, on the thread that queued it.
+// Requests answered with 401 are retried up to three times.
+//
+// Tokens appear in logs only masked. No lock of the client is held while a listener, the token function
+// or a sender is called, so each of them may call back into the client.
+class AuthenticatedHttpClient : public QObject {
+  Q_OBJECT
+
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  // Builds the threaded client with its processor pairs and lends the "Authorization" value to the
+  // header-value registry when one exists; a registry that already has that name makes it throw.
+  // The identifier and secret views and `clock` must outlive the client.
+  AuthenticatedHttpClient(std::string_view clientId, std::string_view clientSecret,
+                          const fundamentals::SteadyClock& clock,
+                          fundamentals::Optional<std::string> userAgent, std::uint64_t downloadProcessorCount,
+                          fundamentals::Optional<BytesPerSecond> downloadBandwidthLimit,
+                          const fundamentals::PauseSignal& pauseSignal,
+                          fundamentals::Optional<std::string> eTagDbSuffix,
+                          std::uint64_t normalProcessorCount,
+                          std::shared_ptr<AuthenticationListener> firstListener,
+                          TokenRequestFunction tokenFunction);
+  // The same, sending through `senders` (not owned) instead of processor pairs of its own;
+  // threadedClient() is then null.
+  AuthenticatedHttpClient(std::string_view clientId, std::string_view clientSecret,
+                          const fundamentals::SteadyClock& clock, SenderQueueSelector& senders,
+                          std::shared_ptr<AuthenticationListener> firstListener,
+                          TokenRequestFunction tokenFunction);
+  // Withdraws the "Authorization" value; requests still waiting for a token are dropped without a call.
+  ~AuthenticatedHttpClient() override;
+
+  AuthenticatedHttpClient(const AuthenticatedHttpClient&) = delete;
+  AuthenticatedHttpClient& operator=(const AuthenticatedHttpClient&) = delete;
+
+  // Failures reach the listener. An exception from the token function, when this call starts a refresh,
+  // reaches the caller; the request is then already waiting.
+  void sendRequest(HttpRequest& request, std::shared_ptr<ResponseListener> listener);
+  void sendRequestAfter(const std::chrono::milliseconds& delay, HttpRequest& request,
+                        std::shared_ptr<ResponseListener> listener);
+  void sendRequestAt(const TimePoint& time, HttpRequest& request, std::shared_ptr<ResponseListener> listener);
+
+  // Takes over the tokens and makes the state Valid; notifies nobody.
+  void setAsAuthenticated(const AuthenticationTokens& tokens);
+  // Forgets the tokens, makes the state NotAvailable and tells every listener that authentication is lost.
+  void clearAuthentication();
+  // True when the state is Valid and the clock has passed the expiry.
+  bool isAccessTokenExpired() const;
+  void setAccessTokenState(TokenState state);
+  // Sends every waiting request with the current authorisation, oldest first.
+  void sendScheduledRequests();
+  std::size_t scheduledRequestCount() const;
+
+  // Copies: the tokens change on other threads.
+  TokenState tokenState() const;
+  std::string accessToken() const;
+  std::string refreshToken() const;
+  TimePoint expiry() const;
+  std::uint64_t userId() const;
+  void setUserId(std::uint64_t userId);
+  fundamentals::Optional<std::string> extra() const;
+
+  // Listeners are told in the order they were added.
+  std::vector<std::shared_ptr<AuthenticationListener>> listeners() const;
+  void addListener(std::shared_ptr<AuthenticationListener> listener);
+  // Removes every entry that holds `listener`.
+  void removeListener(const std::shared_ptr<AuthenticationListener>& listener);
+
+  // Null when the client sends through senders it was given.
+  ThreadedHttpClient* threadedClient() const { return threadedClient_.get(); }
+
+ signals:
+  void speedUpdated(lum::http::BytesPerSecond speed);
+  void receivedNotAcceptableResponse();
+
+ private:
+  struct ScheduledRequest {
+    HttpRequest request;
+    std::shared_ptr<ResponseListener> listener;
+    // At most one of the two is set.
+    fundamentals::Optional<std::chrono::milliseconds> delay;
+    fundamentals::Optional<TimePoint> time;
+  };
+
+  AuthenticatedHttpClient(std::string_view clientId, std::string_view clientSecret,
+                          const fundamentals::SteadyClock& clock,
+                          std::unique_ptr<ThreadedHttpClient> threadedClient, SenderQueueSelector* senders,
+                          std::shared_ptr<AuthenticationListener> firstListener,
+                          TokenRequestFunction tokenFunction);
+
+  RequestSender& senderFor(const HttpRequest& request) const;
+  void dispatch(HttpRequest& request, std::shared_ptr<ResponseListener> listener,
+                fundamentals::Optional<std::chrono::milliseconds> delay,
+                fundamentals::Optional<TimePoint> time);
+  void scheduleRequest(const HttpRequest& request, std::shared_ptr<ResponseListener> listener,
+                       fundamentals::Optional<std::chrono::milliseconds> delay,
+                       fundamentals::Optional<TimePoint> time);
+  void performRefreshRequest();
+  void onAuthenticationSucceeded(const AuthenticationTokens& tokens);
+  void onAuthenticationFailed(const AuthenticationTokens& tokens);
+  void failScheduledRequests();
+  // The oldest held request, taken out of the list; nothing when the list is empty.
+  fundamentals::Optional<ScheduledRequest> takeScheduledRequest();
+  void addAuthorization(HttpRequest& request) const;
+  void sendRequestWithAuthentication(HttpRequest& request, std::shared_ptr<ResponseListener> listener);
+  void sendRequestWithAuthenticationAfter(const std::chrono::milliseconds& delay, HttpRequest& request,
+                                          std::shared_ptr<ResponseListener> listener);
+  void sendRequestWithAuthenticationAt(const TimePoint& time, HttpRequest& request,
+                                       std::shared_ptr<ResponseListener> listener);
+  std::shared_ptr<ResponseListener> sniffing(std::shared_ptr<ResponseListener> listener);
+  // False when the response is kept from the listener because the request goes out again.
+  bool onResponseSniffed(const HttpRequest& request, const HttpResponse& response,
+                         const std::shared_ptr<ResponseListener>& listener);
+  void logStateChange(TokenState from, TokenState to) const;
+  template <typename Notification>
+  void notifyListeners(const Notification& notification) const;
+
+  const std::string_view clientId_;
+  const std::string_view clientSecret_;
+  SenderQueueSelector& senders_;
+  mutable std::mutex listenersMutex_;
+  std::vector<std::shared_ptr<AuthenticationListener>> listeners_;
+  mutable std::mutex mutex_;  // guards scheduledRequests_
+  std::deque<ScheduledRequest> scheduledRequests_;
+  std::mutex retryCountsMutex_;
+  std::map<std::uint64_t, std::uint32_t> retryCounts_;
+  // Shared with the "Authorization" value provider, which may outlive the client.
+  const std::shared_ptr<AccessTokenStore> tokens_;
+  const TokenRequestFunction tokenFunction_;
+  // Declared last so that it goes first: its response threads call back into this client until it is gone.
+  std::unique_ptr<ThreadedHttpClient> threadedClient_;
+};
+
+}  // namespace lum::http::internals

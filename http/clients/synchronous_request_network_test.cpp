@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "foundation/fundamentals/pause_signal.h"
+#include "http/clients/http_client_manager.h"
+#include "http/values/http_status_check.h"
+#include "http/values/manual_steady_clock_test_support.h"
+#include "http/clients/response_fetcher.h"
+#include "http/clients/internal/response_fetcher_error.h"
+#include "http/clients/synchronous_request.h"
+#include "http/clients/threaded_client_test_support.h"
+#include "tests/support/log_capture.h"
+
+// Synchronous requests through the HTTP client as the pre-launcher builds it, against a server on 127.0.0.1.
+namespace lum::http {
+namespace {
+
+using namespace std::chrono_literals;
+using lum::testing::ServerAnswer;
+
+class EventsApi : public ResponseFetcher {
+ public:
+  using ResponseFetcher::fetch;
+  using ResponseFetcher::ResponseFetcher;
+};
+
+AuthenticationTokens noTokens(RequestSender&, const std::string&, const std::string_view&,
+                              const std::string_view&, const fundamentals::Optional<std::string>&) {
+  return {};
+}
+
+class SynchronousRequestNetworkTest : public testing::HttpsServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    testing::useEmptyClientSettings();
+    HttpsServerTest::SetUpTestSuite();
+  }
+
+  static std::unique_ptr<HttpClientManager> makeManager(std::uint64_t normalProcessors = 1) {
+    return std::make_unique<HttpClientManager>(
+        "01234567890123456", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", 0,
+        fundamentals::Optional<BytesPerSecond>(), fundamentals::globalPauseSignal(), normalProcessors,
+        fundamentals::Optional<std::string>(), fundamentals::Optional<std::string>("RADeveveveroru/4.2.0.4"),
+        noTokens);
+  }
+};
+
+TEST_F(SynchronousRequestNetworkTest, AnEventAnswered204PassesTheStatusCheck) {
+  auto manager = makeManager();
+  fundamentals::AbortSignal abort;
+  EventsApi api(abort, *manager);
+  HttpRequest request = requestTo("clients/1/events", HttpMethod::Post);
+
+  const HttpResponse response = api.fetch(request);
+
+  EXPECT_EQ(response.statusCode, fundamentals::Optional<HttpStatusCode>(HttpStatusCode::NoContent));
+  EXPECT_EQ(response.requestId, request.id);
+  EXPECT_NO_THROW(synchronous_request::ensureNoContent(response));
+  EXPECT_EQ(server->requests().size(), 1u);
+}
+
+TEST_F(SynchronousRequestNetworkTest, AnotherStatusFailsTheStatusCheckWithTheAnswer) {
+  server->setAnswer(ServerAnswer{200, "accepted"});
+  auto manager = makeManager();
+  fundamentals::AbortSignal abort;
+  EventsApi api(abort, *manager);
+  HttpRequest request = requestTo("clients/1/events", HttpMethod::Post);
+
+  const HttpResponse response = api.fetch(request);
+
+  try {
+    synchronous_request::ensureNoContent(response);
+    ADD_FAILURE() << "no error";
+  } catch (const synchronous_request::UnexpectedHttpStatus& error) {
+    EXPECT_EQ(error.message(),
+              "HTTP status is not 204 - No Content. Error content: 'accepted', response code: 200 - OK. "
+              "(HTTP 200 - OK)");
+    EXPECT_EQ(error.status, fundamentals::Optional<HttpStatusCode>(HttpStatusCode::Ok));
+  }
+}
+
+TEST_F(SynchronousRequestNetworkTest, AnUnreachableServiceFailsTheFetch) {
+  // Nothing listens on the port once the server is gone.
+  HttpRequest request = requestTo("clients/1/events", HttpMethod::Post);
+  server.reset();
+  auto manager = makeManager();
+  fundamentals::AbortSignal abort;
+  EventsApi api(abort, *manager);
+
+  try {
+    api.fetch(request);
+    ADD_FAILURE() << "no error";
+  } catch (const ResponseFetcherError& error) {
+    EXPECT_EQ(error.message(), "Failed performing request 'clients/1/events'. Error: .");
+  }
+}
+
+// The waits of the retry test run on a clock of their own, ten times faster than real time, so that the
+// time-out and the pause after it take a fraction of a second; the sleeper stops the request once the
+// server has seen the retry.
+struct RetryWatch {
+  testing::ManualSteadyClock clock;
+  fundamentals::AbortSignal abort;
+  lum::testing::HttpsTestServer* server = nullptr;
+};
+
+RetryWatch*& retryWatch() {
+  static RetryWatch* watch = nullptr;
+  return watch;
+}
+
+void acceleratedSleep(std::chrono::nanoseconds duration) {
+  RetryWatch& watch = *retryWatch();
+  std::this_thread::sleep_for(duration / 10);
+  watch.clock.advance(duration);
+  if (watch.server->requests().size() >= 2) watch.abort.abort(fundamentals::AbortReason::ClientShutdown);
+}
+
+TEST_F(SynchronousRequestNetworkTest, ARetryAfterATimeOutReachesTheServer) {
+  server->setAnswer(ServerAnswer{204, "", true});
+  // Two workers: the first stays with the held attempt while the second takes the retry.
+  auto manager = makeManager(2);
+  RetryWatch watch;
+  watch.server = server.get();
+  retryWatch() = &watch;
+  lum::testing::LogCapture capture;
+  HttpRequest request = requestTo("clients/1/events", HttpMethod::Post);
+  request.timeout = 1;
+  HttpResponse response;
+
+  const auto result =
+      synchronous_request::request(*manager, request, response, watch.abort,
+                                   {&watch.clock, acceleratedSleep, &fundamentals::globalPauseSignal()});
+
+  EXPECT_EQ(result, synchronous_request::State::Failed);
+  EXPECT_EQ(server->waitForRequests(2, 5s).size(), 2u);
+  EXPECT_TRUE(capture.contains("SynchronousRequest: timeout 1s exceeded (remaining attempts 4)"));
+  // The retry went out: it was not dropped as the aborted first attempt was.
+  EXPECT_FALSE(capture.contains(
+      fmt::format("Request ID {} was aborted or paused since the request was scheduled.", request.id)));
+  // Releases the held requests, so the workers end at once.
+  server.reset();
+  manager.reset();
+  retryWatch() = nullptr;
+}
+
+}  // namespace
+}  // namespace lum::http

@@ -1,9 +1,0 @@
-#include "http/http_manager.h"
-
-namespace lum::http {
-
-HttpManager::HttpManager(QObject* parent) : QObject(parent) {}
-
-HttpManager::~HttpManager() = default;
-
-}  // namespace lum::http

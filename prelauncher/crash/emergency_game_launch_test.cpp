@@ -1,0 +1,196 @@
+#include "prelauncher/crash/emergency_game_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "prelauncher/launch/game_launch.h"
+#include "tests/support/log_capture.h"
+
+namespace lum::crash_handling {
+namespace {
+
+// A game folder whose game records each start as one line of its arguments in "starts.txt".
+class GameFolder {
+ public:
+  GameFolder() {
+    QDir(dir_.path()).mkpath("bin");
+    writeExecutable("bin/game.exe");
+    writeExecutable("game.exe");
+  }
+
+  void writeConfiguration(const char* json) const { writeFile("launcher-configuration.json", json); }
+
+  file_system::Path path() const { return file_system::Path(dir_.path().toStdString()); }
+
+  // The recorded starts, waiting a bounded time for a detached game to write its line.
+  QStringList startsAfterWaiting(int expected) const {
+    QElapsedTimer timer;
+    timer.start();
+    QStringList starts = readStarts();
+    while (starts.size() < expected && timer.elapsed() < 5000) {
+      QThread::msleep(10);
+      starts = readStarts();
+    }
+    return starts;
+  }
+
+ private:
+  QStringList readStarts() const {
+    QFile file(dir_.filePath("starts.txt"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+
+  void writeFile(const QString& name, const QByteArray& content) const {
+    QFile file(dir_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+
+  void writeExecutable(const QString& name) const {
+    const QByteArray script = "#!/bin/sh\necho \"$0 $*\" >> '" + dir_.filePath("starts.txt").toUtf8() + "'\n";
+    writeFile(name, script);
+    QFile(dir_.filePath(name))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  QTemporaryDir dir_;
+};
+
+const QStringList kArguments{"/games/RADeveveveroru", "--launcher-fallback=Other", "-windowed", "--lang=en"};
+
+TEST(EmergencyGameLaunchTest, WithoutAConfigurationNothingStartsAndTheGameIsUnknown) {
+  testing::LogCapture capture;
+  GameFolder game;
+  EXPECT_EQ(internals::startFallbackGame(game.path(), kArguments), "Unknown");
+  EXPECT_TRUE(capture.contains("Failed to construct requested object. "));
+  EXPECT_TRUE(
+      capture.contains("Cannot use the game's fallback description without its configuration information."));
+  EXPECT_TRUE(game.startsAfterWaiting(0).isEmpty());
+}
+
+TEST(EmergencyGameLaunchTest, AFallbackMissingFromTheExecutablesIsLoggedAndTheCrashHandlingGoesOn) {
+  testing::LogCapture capture;
+  GameFolder game;
+  game.writeConfiguration(
+      R"({"revision":2,"editions":[{"edition":"Standard","executable":{"directoryPath":"bin","fileName":"game.exe"}}],)"
+      R"("gameId":"g2","platform":"steam","fallback":"Missing"})");
+
+  EXPECT_EQ(internals::startFallbackGame(game.path(), kArguments), "g2");
+  EXPECT_TRUE(
+      capture.contains("Failed to launch the game's fallback executable 'Missing' after the crash: "));
+}
+
+// What the crash function handed to the report.
+struct ReportCall {
+  CrashHandler::CrashType type;
+  std::string reason;
+  fundamentals::Optional<std::string> stackTrace;
+  std::string gameId;
+  fundamentals::Optional<file_system::Path> certificates;
+};
+
+// Runs the whole crash function, reporting into the returned calls.
+std::vector<ReportCall> crashAndReport(CrashHandler::CrashType type, const std::string& reason,
+                                       const fundamentals::Optional<std::string>& stackTrace) {
+  std::vector<ReportCall> calls;
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  const CrashHandler::Handler crashFunction = internals::emergencyLaunchGame(
+      argc, argv,
+      [&calls](CrashHandler::CrashType type, const std::string& reason,
+               const fundamentals::Optional<std::string>& stackTrace, const std::string& gameId,
+               const fundamentals::Optional<file_system::Path>& certificates) {
+        calls.push_back({type, reason, stackTrace, gameId, certificates});
+      });
+  crashFunction(type, reason, stackTrace);
+  return calls;
+}
+
+TEST(EmergencyGameLaunchTest, TheWholeCrashFunctionReportsTheCrashAfterTheGameStart) {
+  // The crash function looks for the game in the application's folder, the test binary's, which holds no
+  // configuration: nothing starts, and the report still follows, for the game "Unknown".
+  testing::LogCapture capture;
+  const std::vector<ReportCall> calls = crashAndReport(CrashHandler::CrashType::Exception, "boom",
+                                                       fundamentals::Optional<std::string>("#0 here"));
+  EXPECT_TRUE(
+      capture.contains("Cannot use the game's fallback description without its configuration information."));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].type, CrashHandler::CrashType::Exception);
+  EXPECT_EQ(calls[0].reason, "boom");
+  ASSERT_TRUE(calls[0].stackTrace.hasValue());
+  EXPECT_EQ(calls[0].stackTrace.value(), "#0 here");
+  EXPECT_EQ(calls[0].gameId, "Unknown");
+}
+
+// The launcher's folders are fixed at first use for the whole process, so this runs in a child.
+TEST(CrashReportCertificatesDeathTest, TheReportTrustsTheLaunchersCertificatesFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("LOCALAPPDATA", "/tmp/lum-crash-local", 1);
+        const std::vector<ReportCall> calls =
+            crashAndReport(CrashHandler::CrashType::Signal, "Signal: 11", {});
+        const bool passed = calls.size() == 1 && calls[0].certificates.hasValue() &&
+                            calls[0].certificates.value().string() ==
+                                "/tmp/lum-crash-local/Programs/Quillmoor Lum"
+                                "/ZODazodezar/resources/certificates.pem";
+        if (!passed && calls.size() == 1 && calls[0].certificates.hasValue()) {
+          fmt::print(stderr, "certificates '{}'\n", calls[0].certificates.value().string());
+        }
+        std::_Exit(passed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A successful start sets the process-wide started flag, so each case that starts a game runs in a child
+// of its own.
+class EmergencyGameLaunchDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+constexpr const char* kTwoEditions =
+    R"({"revision":2,"editions":[)"
+    R"({"edition":"Standard","executable":{"directoryPath":"bin","fileName":"game.exe"}},)"
+    R"({"edition":"Other","executable":{"directoryPath":".","fileName":"game.exe"}}],)"
+    R"("gameId":"g2","platform":"steam","fallback":"Standard"})";
+
+// Whether the configuration's fallback was started once (none when `startedBefore`), with the forwarded
+// arguments only.
+bool fallbackStartedAsExpected(bool startedBefore) {
+  GameFolder game;
+  game.writeConfiguration(kTwoEditions);
+  if (startedBefore) prelauncher::recordGameOrLauncherStarted();
+  const std::string gameId = internals::startFallbackGame(game.path(), kArguments);
+  // The command line's fallback choice ("Other") is not consulted after a crash.
+  const QString expected = QString::fromStdString(game.path().string()) + "/bin/game.exe -windowed --lang=en";
+  if (startedBefore) QThread::msleep(200);  // a start would have been recorded by now
+  const QStringList starts = game.startsAfterWaiting(startedBefore ? 0 : 1);
+  const QStringList want = startedBefore ? QStringList() : QStringList{expected};
+  if (gameId != "g2" || starts != want) {
+    fmt::print(stderr, "game '{}', starts '{}'\n", gameId, starts.join('|').toStdString());
+    return false;
+  }
+  return true;
+}
+
+TEST_F(EmergencyGameLaunchDeathTest, StartsTheConfigurationsFallbackWithTheForwardedArguments) {
+  EXPECT_EXIT(std::_Exit(fallbackStartedAsExpected(false) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EmergencyGameLaunchDeathTest, AGameOrLauncherStartedBeforeTheCrashIsNotStartedAgain) {
+  EXPECT_EXIT(std::_Exit(fallbackStartedAsExpected(true) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace lum::crash_handling

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcess>
+#include <chrono>
+#include <memory>
+
+#include "prelauncher/launch/launcher_program_interface.h"
+
+namespace lum::prelauncher_application {
+
+// How long a separate program may take to start, and how long the pre-launcher waits for it to finish.
+struct ChildProcessWaits {
+  std::chrono::milliseconds start;
+  std::chrono::milliseconds finish;
+};
+
+inline constexpr ChildProcessWaits kLauncherCommandWaits{launcher_interface::launcherCommandStartTimeout,
+                                                         launcher_interface::launcherCommandFinishTimeout};
+inline constexpr ChildProcessWaits kInstallerWaits{launcher_interface::installerStartTimeout,
+                                                   launcher_interface::installerFinishTimeout};
+inline constexpr ChildProcessWaits kLegacyUninstallerWaits{
+    launcher_interface::legacyUninstallerStartTimeout, launcher_interface::legacyUninstallerFinishTimeout};
+
+// Releases a QProcess with deleteLater (the pass runs no event loop, so nothing is destroyed during it).
+// A process whose program still runs is left alone instead: destroying a QProcess kills its program, and
+// the pre-launcher never stops a program it waited for.
+struct ChildProcessDeleter {
+  void operator()(QProcess* process) const noexcept;
+};
+
+// A QProcess on the heap without a parent.
+using ChildProcess = std::unique_ptr<QProcess, ChildProcessDeleter>;
+
+ChildProcess makeChildProcess();
+
+// Whether the program of `process` has started and not yet ended.
+bool isStillRunning(const QProcess& process);
+
+}  // namespace lum::prelauncher_application

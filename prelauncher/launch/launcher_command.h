@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <string>
+
+#include "foundation/file_system/path.h"
+#include "prelauncher/launch/child_process.h"
+
+// The commands the pre-launcher gives the installed launcher (verification, data migration): each runs
+// the launcher in its install folder and is judged by how it exits.
+namespace lum::prelauncher_application {
+
+// A process, not yet started, for `executableName` in `folder`, with that folder as its working folder.
+ChildProcess makeLauncherProcess(const file_system::Path& folder, const QString& executableName);
+
+// "<error string> (code: <QProcess::error number>)".
+std::string processErrorText(const QProcess& process);
+
+// Waits for a started command and judges it: success for a normal exit with code 0 or a command still
+// running after the finish wait (which is left running); LauncherVerificationFailed when it did not
+// start, crashed or exited with another code.
+void waitForLauncherCommand(QProcess& process, const ChildProcessWaits& waits = kLauncherCommandWaits);
+
+}  // namespace lum::prelauncher_application

@@ -1,0 +1,59 @@
+#include "prelauncher/launch/launcher_start.h"
+
+#include "foundation/logging/log.h"
+#include "prelauncher/command_line/argument_list_text.h"
+#include "prelauncher/command_line/command_line_option.h"
+#include "prelauncher/launch/direct_game_launch.h"
+#include "prelauncher/launch/game_launch.h"
+#include "prelauncher/launch/launcher_command.h"
+#include "prelauncher/launch/launcher_folders.h"
+#include "prelauncher/launch/launcher_program_interface.h"
+
+namespace lum::prelauncher_application::internals {
+
+QStringList buildLauncherArguments(const file_system::Path& gameFolder, bool launcherExisted,
+                                   bool nonInitialLaunch, const Options& options,
+                                   const QString& sessionIdentifier) {
+  QStringList arguments{prelauncher::makeCommandLineOption("launcher-game-directory",
+                                                           QString::fromStdString(gameFolder.string())),
+                        prelauncher::makeCommandLineOption("launcher-session-identifier", sessionIdentifier)};
+  if (!launcherExisted) arguments << launcher_interface::firstLaunchFlag;
+  if (nonInitialLaunch) {
+    service_library::logInformation("Will run ZODazodezar in headless mode.");
+    arguments << launcher_interface::headlessFlag;
+  }
+  if (options.fallback.hasValue()) {
+    arguments << prelauncher::makeCommandLineOption("launcher-fallback", options.fallback.value());
+  }
+  arguments << options.forwardedArguments;
+  return arguments;
+}
+
+bool startLauncher(const Options& options, const file_system::Path& gameFolder,
+                   const configuration::LauncherConfiguration& configuration, bool nonInitialLaunch,
+                   bool launcherExisted, const QString& sessionIdentifier) {
+  const QStringList arguments =
+      buildLauncherArguments(gameFolder, launcherExisted, nonInitialLaunch, options, sessionIdentifier);
+  ChildProcess process =
+      makeLauncherProcess(file_system::Path(environment::launcherInstallDirectory().toStdString()),
+                          launcher_interface::launcherExecutableName);
+  process->setArguments(arguments);
+  service_library::logInformation("Starting ZODazodezar. Program: '{}'. Arguments: {}.",
+                                  process->program().toStdString(), argumentListForLog(process->arguments()));
+
+  qint64 pid = -1;
+  const bool started = process->startDetached(&pid);
+  if (started) {
+    prelauncher::recordGameOrLauncherStarted();
+    service_library::logInformation("Successfully ran ZODazodezar with PID {}.", pid);
+  }
+  process.reset();
+  if (!started) {
+    service_library::logError("Failed to run ZODazodezar! Falling back to launching the game.");
+    launchGameDirectly(gameFolder, configuration, options);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lum::prelauncher_application::internals
