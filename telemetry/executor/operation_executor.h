@@ -51,8 +51,8 @@ class OperationExecutor {
 
   // Polls each running operation for at most `wait` (5 ms when empty), runs the callbacks of those that
   // finished, removes them and starts postponed ones. Returns at once when another thread holds the
-  // executor, so a caller never blocks behind a shutdown. The callbacks run with the executor held: they
-  // may call execute() and isIdle(), but not processOperations() or shutdown().
+  // executor, so a caller never blocks behind a shutdown, and when called from a callback of this pass.
+  // The callbacks run with the executor held: they may call execute() and isIdle(), but not shutdown().
   void processOperations(fundamentals::Optional<std::chrono::milliseconds> wait = {});
 
   // True when nothing runs and nothing waits; blocks while another thread holds the executor.
@@ -73,6 +73,8 @@ class OperationExecutor {
   std::deque<std::unique_ptr<BasicOperation>> pending_;
   // Recursive so that a callback, which runs with it held, may call execute() or isIdle().
   mutable std::recursive_mutex mutex_;
+  // Set while a pass runs, under mutex_.
+  bool processing_ = false;
   std::atomic<bool> shuttingDown_{false};
 };
 
