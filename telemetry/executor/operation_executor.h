@@ -20,7 +20,8 @@ namespace lum::scheduling {
 
 // Runs operations as asynchronous tasks, at most `maxRunning` at a time, and queues the rest in arrival
 // order. It has no thread of its own: the owner calls processOperations() from time to time, and the
-// operations' callbacks run inside that call, on the owner's thread. Destruction aborts what still runs
+// operations' callbacks run inside that call, on the owner's thread; an operation whose task cannot be
+// launched is reported to its onFailure by the next call and removed. Destruction aborts what still runs
 // with ClientShutdown, gives each running operation a last chance to finish and discards the rest
 // without callbacks.
 class OperationExecutor {

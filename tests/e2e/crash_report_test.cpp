@@ -287,8 +287,9 @@ TEST_P(CrashReportWithBadCertificates, SendsNothingLogsWhyAndStartsTheGame) {
   EXPECT_EQ(outcome.end, kCrashSignal.end) << describe(outcome.end) << "\n" << log;
   EXPECT_EQ(gameStarts(), 1u);
   EXPECT_TRUE(outcome.requests.empty());
-  EXPECT_TRUE(someLineHasAll(log, {"Failed to send problem report 'signal (type post_mortem)'. Error Message: Failed to load ",
-                                   "resources/certificates.pem'."}))
+  EXPECT_TRUE(someLineHasAll(
+      log, {"Failed to send problem report 'signal (type post_mortem)'. Error Message: Failed to load ",
+            "resources/certificates.pem'."}))
       << log;
   EXPECT_EQ(log.find("The server replied with"), std::string::npos) << log;
   EXPECT_EQ(log.find("Successfully sent problem report"), std::string::npos) << log;
@@ -298,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, CrashReportWithBadCertificates,
     ::testing::Values(CertificateFile{"Empty", ""},
                       CertificateFile{"Corrupt",
-                                      "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n"}),
+                                      "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n"
+                                      "-----END CERTIFICATE-----\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,7 +20,8 @@ TEST(ValidUtf8Test, IllFormedSequencesBecomeOneReplacementEachAndTheRestStays) {
     std::string valid;
   } cases[] = {
       {"Ascii", "C:\\Games\\1234", "C:\\Games\\1234"},
-      {"WellFormed", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE \xEF\xBB\xBF", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE \xEF\xBB\xBF"},
+      {"WellFormed", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE \xEF\xBB\xBF",
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE \xEF\xBB\xBF"},
       {"EmbeddedZero", std::string("a\0b", 3), std::string("a\0b", 3)},
       {"Latin1FileName", "Sp\xE9l.exe", "Sp" + kFffd + "l.exe"},
       {"StrayContinuation", "a\x80z", "a" + kFffd + "z"},
