@@ -57,7 +57,12 @@ ProcessorPair::ProcessorPair(std::string name,
 }
 
 ProcessorPair::~ProcessorPair() {
-  running.store(false);
+  {
+    // Under the lock, so the scheduling thread cannot miss the change between its check and its wait.
+    const std::lock_guard lock(wakeMutex);
+    running.store(false);
+  }
+  wake.notify_all();
   if (thread.joinable()) {
     try {
       thread.join();
@@ -77,7 +82,8 @@ ProcessorPair::~ProcessorPair() {
 void ProcessorPair::scheduleRequests() {
   do {
     schedulingPass();
-    std::this_thread::sleep_for(schedulingInterval);
+    std::unique_lock lock(wakeMutex);
+    wake.wait_for(lock, schedulingInterval, [this] { return !running.load(); });
   } while (running.load());
 }
 

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -64,6 +66,9 @@ class ProcessorPair {
 
   std::atomic<bool> running{false};
   const std::chrono::milliseconds schedulingInterval;
+  // Wakes the scheduling thread from its wait between passes when destruction starts.
+  std::mutex wakeMutex;
+  std::condition_variable wake;
   std::thread thread;
 };
 

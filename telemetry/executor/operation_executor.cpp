@@ -14,6 +14,18 @@ constexpr std::chrono::milliseconds kDefaultPollWait{5};
 // How long shutdown lets each aborted operation finish before discarding it.
 constexpr std::chrono::milliseconds kShutdownPollWait{5000};
 
+// Set for the length of a pass, also when an exception from a callback passes through.
+class ProcessingFlag {
+ public:
+  explicit ProcessingFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ProcessingFlag() { flag_ = false; }
+  ProcessingFlag(const ProcessingFlag&) = delete;
+  ProcessingFlag& operator=(const ProcessingFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 OperationExecutor::OperationExecutor(std::uint8_t maxRunning, std::string name)
@@ -53,7 +65,7 @@ Poco::UUID OperationExecutor::accept(std::unique_ptr<BasicOperation> operation) 
   service_library::logChannelDebug(kOperationExecutorChannel,
                                    "The executor '{}' is immediately starting operation '{}' ({}).", name_,
                                    operation->description(), id.toString());
-  // Started before it is inserted, so an operation that cannot be launched is not left behind.
+  // An operation that cannot be launched records why; the next pass reports it and removes it.
   operation->start();
   running_.emplace(id, std::move(operation));
   return id;
@@ -63,6 +75,9 @@ void OperationExecutor::processOperations(fundamentals::Optional<std::chrono::mi
   // Released on every way out, also when an exception from a body or a callback passes through.
   std::unique_lock lock(mutex_, std::try_to_lock);
   if (!lock.owns_lock()) return;
+  // A callback that calls in again would remove the operation whose callback is still running.
+  if (processing_) return;
+  const ProcessingFlag flag(processing_);
   const auto pollWait = wait.valueOr(kDefaultPollWait);
   for (const auto& [id, operation] : running_) operation->poll(pollWait);
   std::erase_if(running_, [](const auto& entry) { return entry.second->isFinished(); });
@@ -77,10 +92,11 @@ void OperationExecutor::startPostponedOperations() {
         kOperationExecutorChannel,
         "The executor '{}' is starting postponed operation '{}' ({}). There remain {} pending operations.",
         name_, next->description(), id.toString(), pending_.size() - 1);
-    // Taken off the queue only once started, so an operation that cannot be launched keeps its place.
-    next->start();
-    running_.emplace(id, std::move(next));
+    std::unique_ptr<BasicOperation> operation = std::move(next);
     pending_.pop_front();
+    // One that cannot be launched is reported and removed by the next pass, so the queue moves on.
+    operation->start();
+    running_.emplace(id, std::move(operation));
   }
 }
 

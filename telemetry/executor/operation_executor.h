@@ -20,7 +20,8 @@ namespace lum::scheduling {
 
 // Runs operations as asynchronous tasks, at most `maxRunning` at a time, and queues the rest in arrival
 // order. It has no thread of its own: the owner calls processOperations() from time to time, and the
-// operations' callbacks run inside that call, on the owner's thread. Destruction aborts what still runs
+// operations' callbacks run inside that call, on the owner's thread; an operation whose task cannot be
+// launched is reported to its onFailure by the next call and removed. Destruction aborts what still runs
 // with ClientShutdown, gives each running operation a last chance to finish and discards the rest
 // without callbacks.
 class OperationExecutor {
@@ -51,8 +52,8 @@ class OperationExecutor {
 
   // Polls each running operation for at most `wait` (5 ms when empty), runs the callbacks of those that
   // finished, removes them and starts postponed ones. Returns at once when another thread holds the
-  // executor, so a caller never blocks behind a shutdown. The callbacks run with the executor held: they
-  // may call execute() and isIdle(), but not processOperations() or shutdown().
+  // executor, so a caller never blocks behind a shutdown, and when called from a callback of this pass.
+  // The callbacks run with the executor held: they may call execute() and isIdle(), but not shutdown().
   void processOperations(fundamentals::Optional<std::chrono::milliseconds> wait = {});
 
   // True when nothing runs and nothing waits; blocks while another thread holds the executor.
@@ -73,6 +74,8 @@ class OperationExecutor {
   std::deque<std::unique_ptr<BasicOperation>> pending_;
   // Recursive so that a callback, which runs with it held, may call execute() or isIdle().
   mutable std::recursive_mutex mutex_;
+  // Set while a pass runs, under mutex_.
+  bool processing_ = false;
   std::atomic<bool> shuttingDown_{false};
 };
 

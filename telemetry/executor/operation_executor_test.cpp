@@ -247,21 +247,90 @@ TEST_F(OperationExecutorTest, ThrowingOperationReportsFailureOnTheCallersThread)
   EXPECT_EQ(failureThreads, std::vector<std::thread::id>{std::this_thread::get_id()});
 }
 
-TEST_F(OperationExecutorTest, ForeignExceptionLeavesTheExecutorUnlockedAndUsable) {
+TEST_F(OperationExecutorTest, ForeignExceptionReachesTheFailureCallbackAndTheExecutorGoesOn) {
   OperationExecutor executor(1, kExecutorName);
+  std::vector<std::string> failures;
   executor.execute<void*>(
       "foreign failure", [](const AbortSignal&) -> void* { throw 42; }, [](void*&&) {},
-      [](const std::exception&) {});
+      [&failures](const std::exception& error) { failures.emplace_back(error.what()); });
 
-  EXPECT_THROW(
-      waitFor([&executor] {
-        executor.processOperations(1ms);
-        return false;
-      }),
-      int);
+  processUntilIdle(executor);
 
-  // A lock left behind would make another thread's pass skip, and the finished operation would stay.
-  std::thread([&executor] { executor.processOperations(1ms); }).join();
+  EXPECT_EQ(failures, std::vector<std::string>{"an exception of an unknown type"});
+  Probe next;
+  next.gate.open();
+  submit(executor, "next", next);
+  processUntilIdle(executor);
+  EXPECT_EQ(next.successes, 1);
+}
+
+// A body whose copy throws cannot be launched: the task gets a copy of it.
+struct UncopyableBody {
+  UncopyableBody() = default;
+  UncopyableBody(UncopyableBody&&) = default;
+  UncopyableBody(const UncopyableBody&) { throw std::runtime_error("The body cannot be copied."); }
+  void* operator()(const AbortSignal&) const { return nullptr; }
+};
+
+struct StartFailureCase {
+  const char* name;
+  bool behindARunningOperation;
+};
+
+class OperationExecutorStartFailureTest : public OperationExecutorTest,
+                                          public ::testing::WithParamInterface<StartFailureCase> {};
+
+TEST_P(OperationExecutorStartFailureTest, AnOperationThatCannotBeLaunchedFailsAndIsRemoved) {
+  OperationExecutor executor(1, kExecutorName);
+  Probe running;
+  running.gate.open();
+  if (GetParam().behindARunningOperation) submit(executor, "running", running);
+  int successes = 0;
+  std::vector<std::string> failures;
+  executor.execute<void*>(
+      "unlaunchable", OperationBody<void*>(UncopyableBody()), [&successes](void*&&) { ++successes; },
+      [&failures](const std::exception& error) { failures.emplace_back(error.what()); });
+
+  // Every pass would throw, and the executor would never become idle, if the operation stayed behind.
+  processUntilIdle(executor);
+
+  EXPECT_EQ(successes, 0);
+  EXPECT_EQ(failures, std::vector<std::string>{"The body cannot be copied."});
+  EXPECT_EQ(running.successes, GetParam().behindARunningOperation ? 1 : 0);
+  Probe next;
+  next.gate.open();
+  submit(executor, "next", next);
+  processUntilIdle(executor);
+  EXPECT_EQ(next.successes, 1);
+  EXPECT_EQ(failures.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, OperationExecutorStartFailureTest,
+                         ::testing::Values(StartFailureCase{"FromExecute", false},
+                                           StartFailureCase{"FromThePendingQueue", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The callback of the first operation calls in again while the second one has finished too.
+TEST_F(OperationExecutorTest, ACallbackThatProcessesOperationsAgainReturnsAtOnce) {
+  OperationExecutor executor(2, kExecutorName);
+  Probe first;
+  Probe second;
+  first.gate.open();
+  second.gate.open();
+  int innerPasses = 0;
+  first.onSuccess = second.onSuccess = [&] {
+    executor.processOperations(kUntilReady);
+    ++innerPasses;
+  };
+  submit(executor, "first", first);
+  submit(executor, "second", second);
+  waitFor([&] { return first.returned && second.returned; });
+
+  executor.processOperations(kUntilReady);
+
+  EXPECT_EQ(innerPasses, 2);
+  EXPECT_EQ(first.successes, 1);
+  EXPECT_EQ(second.successes, 1);
   EXPECT_TRUE(executor.isIdle());
 }
 

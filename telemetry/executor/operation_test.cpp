@@ -134,16 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"Unexpected status"}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(OperationTest, ExceptionsNotDerivedFromStdExceptionPassThroughPoll) {
-  Outcome outcome;
-  auto operation = makeOperation([](const AbortSignal&) -> Text { throw 42; }, outcome);
-  operation->start();
+TEST(OperationTest, ExceptionsNotDerivedFromStdExceptionReachTheFailureCallback) {
+  for (const bool fromTheBody : {true, false}) {
+    SCOPED_TRACE(fromTheBody ? "body" : "success callback");
+    Outcome outcome;
+    auto operation = makeOperation(
+        [fromTheBody](const AbortSignal&) -> Text {
+          if (fromTheBody) throw 42;
+          return std::make_unique<std::string>("result");
+        },
+        outcome, [](Text&&) { throw 'x'; });
+    operation->start();
 
-  EXPECT_THROW(operation->poll(5s), int);
+    EXPECT_NO_THROW(operation->poll(5s));
 
-  EXPECT_TRUE(operation->isFinished());
-  EXPECT_EQ(outcome.successes, 0);
-  EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_TRUE(operation->isFinished());
+    EXPECT_EQ(outcome.failures, std::vector<std::string>{"an exception of an unknown type"});
+  }
 }
 
 class AbortedOperationTest : public ::testing::TestWithParam<bool> {

@@ -25,7 +25,10 @@ MetricsManager::MetricsManager(std::string instanceId, http::AuthenticatedReques
   client_.addHeadersProvider(metricsHeadersProvider());
 }
 
-MetricsManager::~MetricsManager() = default;
+MetricsManager::~MetricsManager() {
+  // First, while every member is still there: what is still being sent is aborted and waited for.
+  executor_.shutdown();
+}
 
 void MetricsManager::onLauncherSkipped(const environment::LumGameId& gameId) {
   // The body runs on a task thread; the executor, destroyed last, waits for it, so the client is still

@@ -14,6 +14,7 @@
 #include "foundation/strings/uuid.h"
 #include "telemetry/problem_reports/report_defaults.h"
 #include "telemetry/problem_reports/internal/system_information.h"
+#include "telemetry/problem_reports/internal/valid_utf8.h"
 
 namespace lum::problem_reports {
 
@@ -70,6 +71,9 @@ fundamentals::Optional<Poco::JSON::Object> ProblemReport::jsonForm() const noexc
 
     root.set("meta", meta);
     root.set("data", data);
+    // The collector drops a body that is not valid UTF-8, and texts such as exception messages may carry
+    // bytes of another encoding.
+    internals::makeTextsValidUtf8(root);
     return root;
   } catch (const std::exception& error) {
     service_library::logError("Failure while generating problem report data. {}", error.what());

@@ -25,7 +25,8 @@ class ProblemReport {
 
   ReportId reportId() const { return {type, subtype}; }
 
-  // The report's JSON object; nothing when it could not be built (the failure is logged).
+  // The report's JSON object, its texts valid UTF-8 (ill-formed bytes become U+FFFD); nothing when it
+  // could not be built (the failure is logged).
   fundamentals::Optional<Poco::JSON::Object> jsonForm() const noexcept;
   // The JSON object, or an empty one when it could not be built.
   Poco::JSON::Object toJson() const noexcept;

@@ -339,8 +339,12 @@ void ProblemReportSender::onSendRequest(const ReportId& id, const Poco::JSON::Ob
     --internals_->queuedReports;
     if (posted == nullptr) return;
     const auto [entry, inserted] = internals_->pendingReplies.try_emplace(id);
-    // A reply of the same kind is still pending: this one is not kept.
-    if (!inserted) return;
+    // A reply of the same kind is still pending: this one is not kept, and its outcome is never known.
+    if (!inserted) {
+      service_library::logWarning(
+          "Dropping the reply of problem report '{}' because a reply to the same report is still pending.", id);
+      return;
+    }
     entry->second.reply = std::move(reply);
     internals_->startProcessing();
   }

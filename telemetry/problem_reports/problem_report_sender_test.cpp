@@ -314,5 +314,27 @@ TEST_F(ProblemReportSenderTest, TheProcessWideSenderIsTheHttpClientsHeaderValueR
   EXPECT_EQ(http::currentHeaderValueRegistry(), nullptr);
 }
 
+TEST_F(ProblemReportSenderTest, AReplyDroppedBecauseOneOfTheSameReportIsPendingIsAWarning) {
+  auto sender = makeSender();
+  lum::testing::LogCapture capture;
+  ASSERT_TRUE(sender->sendReport(TestReport("crash", "freeze")));
+  QCoreApplication::processEvents();
+  clock.current += kReportInterval;
+  ASSERT_TRUE(sender->sendReport(TestReport("crash", "freeze")));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(posted.size(), 2u);
+
+  const std::string dropped =
+      "Dropping the reply of problem report 'freeze (type crash)' because a reply to the same report is still "
+      "pending.";
+  std::size_t warnings = 0;
+  for (const auto& line : capture.lines()) {
+    if (line.text.find(dropped) != std::string::npos && line.priority == Poco::Message::PRIO_WARNING) ++warnings;
+  }
+  EXPECT_EQ(warnings, 1u) << ::testing::PrintToString(capture.texts());
+  posted[0].reply->finish(QNetworkReply::NoError, 204);
+  waitUntilNothingPending(*sender);
+}
+
 }  // namespace
 }  // namespace lum::problem_reports

@@ -100,6 +100,32 @@ TEST_F(ProblemReportTest, TheJsonFormHasItsMembersInNameOrder) {
       << text;
 }
 
+// A failure reason as a crash reports it, holding a file name in a single-byte encoding.
+class ReasonReport final : public ProblemReport {
+ public:
+  explicit ReasonReport(std::string reason) : ProblemReport("post_mortem", "exception"), reason_(std::move(reason)) {}
+
+ protected:
+  void writeDetails(Poco::JSON::Object& data) const override { data.set("failure_reason", reason_); }
+
+ private:
+  std::string reason_;
+};
+
+TEST_F(ProblemReportTest, TextsThatAreNotValidUtf8BecomeReplacementCharactersInTheJson) {
+  ReasonReport report("Cannot open 'C:\\Sp\xE9l\\save.dat'\xE2\x82");
+  fix(report);
+  report.hostname = std::string("PC-J\xD6RG");
+
+  const std::string text = json::toString(report.toJson());
+
+  EXPECT_NE(text.find(R"("failure_reason":"Cannot open 'C:\\Sp)" "\xEF\xBF\xBD" R"(l\\save.dat')"
+                      "\xEF\xBF\xBD" R"(")"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"("hostname":"PC-J)" "\xEF\xBF\xBD" R"(RG")"), std::string::npos) << text;
+}
+
 TEST_F(ProblemReportTest, DetailsThatFailGiveNoJsonAndAnErrorLine) {
   struct Case {
     TestReport::Details details;

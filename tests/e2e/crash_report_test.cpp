@@ -266,5 +266,42 @@ TEST_F(CrashReportTest, ReportWaitEndsAfterTenSecondsWhenTheServerNeverAnswers) 
       << log;
 }
 
+// The launcher's certificates are there but hold nothing to trust: the report is not posted with the
+// system's authorities instead, and the game starts all the same.
+struct CertificateFile {
+  const char* name;
+  std::string contents;
+};
+
+void PrintTo(const CertificateFile& file, std::ostream* out) { *out << file.name; }
+
+class CrashReportWithBadCertificates : public CrashReportTest,
+                                       public ::testing::WithParamInterface<CertificateFile> {};
+
+TEST_P(CrashReportWithBadCertificates, SendsNothingLogsWhyAndStartsTheGame) {
+  folder_.writeFile("{install}/resources/certificates.pem", GetParam().contents);
+
+  const Outcome outcome = crash(kCrashSignal, {.status = 204});
+
+  const std::string log = folder_.logText();
+  EXPECT_EQ(outcome.end, kCrashSignal.end) << describe(outcome.end) << "\n" << log;
+  EXPECT_EQ(gameStarts(), 1u);
+  EXPECT_TRUE(outcome.requests.empty());
+  EXPECT_TRUE(someLineHasAll(
+      log, {"Failed to send problem report 'signal (type post_mortem)'. Error Message: Failed to load ",
+            "resources/certificates.pem'."}))
+      << log;
+  EXPECT_EQ(log.find("The server replied with"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Successfully sent problem report"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CrashReportWithBadCertificates,
+    ::testing::Values(CertificateFile{"Empty", ""},
+                      CertificateFile{"Corrupt",
+                                      "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n"
+                                      "-----END CERTIFICATE-----\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace lum::testing

@@ -169,7 +169,13 @@ TEST_F(LauncherSkippedEventTest,
   EXPECT_EQ(log.find(kEventFailed), std::string::npos) << log;
 }
 
-TEST_F(LauncherSkippedEventTest, AFreshInstanceIdentifierIsSentAndWrittenToLauncherIni) {
+// What launcher.ini holds before the run: nothing, or an identifier that is no UUID.
+class LauncherSkippedEventWithoutInstanceId : public LauncherSkippedEventTest,
+                                              public ::testing::WithParamInterface<std::optional<std::string>> {};
+
+TEST_P(LauncherSkippedEventWithoutInstanceId, AFreshInstanceIdentifierIsSentAndWrittenToLauncherIni) {
+  if (GetParam()) storeInstanceId(*GetParam());
+
   const Outcome outcome = skip({.status = 204});
 
   EXPECT_EQ(outcome.end, ProcessEnd::exitCode(0)) << describe(outcome.end);
@@ -178,6 +184,13 @@ TEST_F(LauncherSkippedEventTest, AFreshInstanceIdentifierIsSentAndWrittenToLaunc
   EXPECT_TRUE(isFreshUuid(sent)) << sent;
   EXPECT_EQ(storedInstanceId(), sent);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stored, LauncherSkippedEventWithoutInstanceId,
+                         ::testing::Values(std::nullopt, std::optional<std::string>(""),
+                                           std::optional<std::string>("my-pc")),
+                         [](const auto& info) {
+                           return !info.param ? "Missing" : info.param->empty() ? "Empty" : "NoUuid";
+                         });
 
 TEST_F(LauncherSkippedEventTest, TheEventIsSentAlsoWhenTheGameDoesNotStart) {
   folder_.removeFile("{game}/bin/Game.exe");

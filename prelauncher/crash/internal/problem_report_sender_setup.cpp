@@ -1,12 +1,10 @@
 #include "prelauncher/crash/internal/problem_report_sender_setup.h"
 
 #include <QString>
-#include <exception>
 #include <string>
 
 #include "foundation/environment/service_hosts.h"
 #include "foundation/file_system/path_queries.h"
-#include "foundation/logging/log.h"
 #include "http/certificates/certificates.h"
 #include "prelauncher/launch/launcher_environment.h"
 #include "prelauncher/launch/user_agent.h"
@@ -19,16 +17,12 @@ namespace {
 constexpr const char* kApplicationType = "ZODazodezar";
 constexpr const char* kApplicationName = "RADeveveveroru";
 
-// Loads the CA certificates before the post that asks for its base URL. The provider runs inside the
-// sender's posting on its thread, so a failure is logged here and the post goes on with what the default
-// SSL configuration trusts.
+// Loads the CA certificates before the post that asks for its base URL. A file that is there but does not
+// load (empty, or not certificates) fails the post, which then sends nothing and logs why: the report
+// never goes out trusting the system's authorities instead of the launcher's.
 void loadCertificatesIfPresent(const fundamentals::Optional<file_system::Path>& certificates) {
   if (!certificates.hasValue() || !file_system::exists(certificates.value().string())) return;
-  try {
-    http::loadCertificatesOnce(certificates.value().string());
-  } catch (const std::exception& error) {
-    service_library::logError("Failed to load the certificates for the problem report. {}", error.what());
-  }
+  http::loadCertificatesOnce(certificates.value().string());
 }
 
 }  // namespace

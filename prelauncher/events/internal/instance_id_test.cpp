@@ -57,7 +57,7 @@ TEST_F(InstanceIdTest, WithoutAFileAFreshIdentifierIsMadeWrittenAndThenReused) {
   EXPECT_EQ(instanceIdOfFile(), made);
 }
 
-TEST_F(InstanceIdTest, AMissingOrNonTextValueIsReplacedAndTheOtherSettingsStay) {
+TEST_F(InstanceIdTest, AMissingNonTextEmptyOrNonUuidValueIsReplacedAndTheOtherSettingsStay) {
   const struct {
     const char* name;
     QVariant stored;
@@ -65,6 +65,11 @@ TEST_F(InstanceIdTest, AMissingOrNonTextValueIsReplacedAndTheOtherSettingsStay) 
       {"Missing", QVariant()},
       {"List", QVariant(QStringList{"a", "b"})},
       {"Bytes", QVariant(QByteArray("\x01\x02", 2))},
+      {"Empty", QVariant(QString(""))},
+      {"NoUuid", QVariant(QString("not a uuid at all"))},
+      {"NilUuid", QVariant(QString("00000000-0000-0000-0000-000000000000"))},
+      {"UuidWithMore", QVariant(QString("6c0f3a44-1b7e-4d2c-9a51-0e8f7d6c5b4a-extra"))},
+      {"UuidLackingADigit", QVariant(QString("6c0f3a44-1b7e-4d2c-9a51-0e8f7d6c5b4"))},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
@@ -80,8 +85,8 @@ TEST_F(InstanceIdTest, AMissingOrNonTextValueIsReplacedAndTheOtherSettingsStay) 
   }
 }
 
-TEST_F(InstanceIdTest, AnExistingTextIsUsedAsItIsWithoutAFormatCheck) {
-  for (const char* existing : {"{6C0F3A44-1B7E-4D2C-9A51-0E8F7D6C5B4A}", "not a uuid at all"}) {
+TEST_F(InstanceIdTest, AnExistingUuidIsUsedAsItIs) {
+  for (const char* existing : {"{6C0F3A44-1B7E-4D2C-9A51-0E8F7D6C5B4A}", "6c0f3a44-1b7e-4d2c-9a51-0e8f7d6c5b4a"}) {
     SCOPED_TRACE(existing);
     store(QString(existing));
     EXPECT_EQ(instanceIdOfFile().toStdString(), existing);

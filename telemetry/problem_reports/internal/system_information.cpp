@@ -4,6 +4,7 @@
 #include <Poco/Exception.h>
 
 #include "foundation/logging/log.h"
+#include "foundation/logging/log_message.h"
 
 namespace lum::problem_reports {
 
@@ -15,26 +16,18 @@ bool isProduction() {
 }
 
 // The machine facts a report carries outside production, read with POCO.
-template <typename Reader>
-fundamentals::Optional<std::string> readOutsideProduction(Reader read, const char* failure) {
+fundamentals::Optional<std::string> readOutsideProduction(const std::function<std::string()>& read,
+                                                          const char* failure) {
   if (isProduction()) return {};
-  try {
-    return read();
-  } catch (const Poco::Exception& error) {
-    service_library::logWarning("{} {}", failure, error.displayText());
-    return {};
-  }
+  return internals::readOrWarn(read, failure);
 }
 
 }  // namespace
 
 std::string readOsBuildVersion() {
-  try {
-    return Poco::Environment::osVersion();
-  } catch (const Poco::Exception& error) {
-    service_library::logWarning("Determining the OS version build failed. {}", error.displayText());
-    return {};
-  }
+  return internals::readOrWarn([] { return Poco::Environment::osVersion(); },
+                               "Determining the OS version build failed.")
+      .valueOr(std::string());
 }
 
 fundamentals::Optional<std::string> readHostname() {
@@ -51,6 +44,15 @@ std::string environmentName() {
 }
 
 namespace internals {
+
+fundamentals::Optional<std::string> readOrWarn(const std::function<std::string()>& read, const char* failure) {
+  try {
+    return read();
+  } catch (const Poco::Exception& error) {
+    service_library::logWarning("{}{}", failure, service_library::formatExceptionSuffix(error));
+    return {};
+  }
+}
 
 std::string environmentName(environment::EnvironmentType type) {
   switch (type) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "foundation/environment/environment_type.h"
@@ -22,6 +23,10 @@ fundamentals::Optional<std::string> readEthernetAddress();
 std::string environmentName();
 
 namespace internals {
+
+// What `read` returns; a Poco::Exception is logged as the warning `failure` followed by the exception
+// (the logging front-end's exception suffix) and gives nothing.
+fundamentals::Optional<std::string> readOrWarn(const std::function<std::string()>& read, const char* failure);
 
 std::string environmentName(environment::EnvironmentType type);
 
