@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <fstream>
-#include <iterator>
 
 #include "foundation/environment/client_files.h"
 #include "foundation/environment/once_only.h"
+#include "foundation/file_system/file_contents.h"
 #include "foundation/logging/log.h"
 #include "foundation/logging/log_message.h"
 
@@ -67,7 +67,12 @@ EnvironmentType loadEnvironmentType(const fundamentals::Optional<std::string>& p
       service_library::logError("Could not open storage file {} for parsing.", path.value());
       return current;
     }
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!file_system::readAtMost(stream, file_system::kSettingsFileMaxBytes, text)) {
+      service_library::logError("Could not open storage file {} for parsing. {}", path.value(),
+                                file_system::tooLargeReason(path.value(), file_system::kSettingsFileMaxBytes));
+      return current;
+    }
     Poco::JSON::Parser parser;
     const auto root = parser.parse(text).extract<Poco::JSON::Object::Ptr>();
     if (root.isNull()) throw Poco::NullPointerException("root object");

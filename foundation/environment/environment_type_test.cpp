@@ -76,5 +76,29 @@ TEST(EnvironmentTypeLoadTest, AnUnknownTypeKeepsTheCurrentOneAndReportsIt) {
   EXPECT_EQ(internals::loadEnvironmentType({}, EnvironmentType::test), EnvironmentType::test);
 }
 
+TEST(EnvironmentTypeLoadTest, AFileOverTheLimitIsNotRead) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string path = folder.filePath("environment.json").toStdString();
+  std::string content = R"({"environmentType": "test"})";
+  content.resize(16 * 1024 * 1024 + 1, ' ');
+  std::ofstream(path, std::ios::binary) << content;
+
+  lum::testing::LogCapture capture;
+  EXPECT_EQ(internals::loadEnvironmentType(fundamentals::Optional<std::string>(path), EnvironmentType::production),
+            EnvironmentType::production);
+  ASSERT_EQ(capture.lines().size(), 1u) << ::testing::PrintToString(capture.texts());
+  EXPECT_EQ(capture.lines().front().priority, Poco::Message::PRIO_ERROR);
+  EXPECT_TRUE(capture.contains("Could not open storage file " + path +
+                               " for parsing. The file holds 16777217 bytes, more than the 16777216 bytes "
+                               "allowed."))
+      << capture.texts().front();
+
+  content.resize(16 * 1024 * 1024);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  EXPECT_EQ(internals::loadEnvironmentType(fundamentals::Optional<std::string>(path), EnvironmentType::production),
+            EnvironmentType::test);
+}
+
 }  // namespace
 }  // namespace lum::environment
