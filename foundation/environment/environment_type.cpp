@@ -38,8 +38,7 @@ EnvironmentType typeNamed(const std::string& text, EnvironmentType current) {
   if (text == "preproduction") return EnvironmentType::preproduction;
   if (text == "development") return EnvironmentType::development;
   if (text == "test") return EnvironmentType::test;
-  service_library::logWarning("Unknown environment type: {}. Using default instead (code: {}).", text,
-                              fmt::underlying(current));
+  service_library::logWarning("Unknown environment type: {}. Using default instead (code: {}).", text, current);
   return current;
 }
 

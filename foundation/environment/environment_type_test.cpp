@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <string>
 
@@ -74,6 +76,23 @@ TEST(EnvironmentTypeLoadTest, AnUnknownTypeKeepsTheCurrentOneAndReportsIt) {
       EnvironmentType::development);
   EXPECT_TRUE(capture.contains("Unknown environment type: 5. Using default instead (code: 1)."));
   EXPECT_EQ(internals::loadEnvironmentType({}, EnvironmentType::test), EnvironmentType::test);
+}
+
+TEST(EnvironmentTypeFormatTest, PrintedAsItsNumberWithoutNames) {
+  EXPECT_EQ(fmt::format("{}", EnvironmentType::production), "3");
+  EXPECT_EQ(fmt::format("{:r}", EnvironmentType::production), "3");
+  EXPECT_EQ(fmt::format("{} {}", EnvironmentType::test, EnvironmentType::preproduction), "0 2");
+  for (const char* format : {"{:n}", "{:f}", "{:d}"}) {
+    EXPECT_THROW(static_cast<void>(fmt::format(fmt::runtime(format), EnvironmentType::production)),
+                 fmt::format_error)
+        << format;
+  }
+  try {
+    static_cast<void>(fmt::format(fmt::runtime("{:q}"), EnvironmentType::production));
+    ADD_FAILURE() << "{:q} accepted";
+  } catch (const fmt::format_error& error) {
+    EXPECT_STREQ(error.what(), "Unknown enum format specifier");
+  }
 }
 
 TEST(EnvironmentTypeLoadTest, AFileOverTheLimitIsNotRead) {
