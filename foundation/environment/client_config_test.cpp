@@ -77,5 +77,30 @@ TEST(ClientConfigFlagReadTest, UnparsableFileGivesTheDefault) {
   EXPECT_TRUE(capture.contains("Failed to parse following JSON from file"));
 }
 
+// Valid JSON with white space after it, more than a settings file may hold: refused unread, with its size.
+TEST(ClientConfigFlagReadTest, AFileOverTheLimitIsNotRead) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const auto path = fundamentals::Optional<std::string>(folder.filePath("config.json").toStdString());
+  constexpr std::size_t kSize = 16 * 1024 * 1024 + 1;
+  std::string content = R"({"flag": true})";
+  content.resize(kSize, ' ');
+  std::ofstream(path.value(), std::ios::binary) << content;
+
+  lum::testing::LogCapture capture;
+  EXPECT_FALSE(internals::readClientConfigFlag(path, "flag", false));
+  ASSERT_EQ(capture.lines().size(), 1u) << ::testing::PrintToString(capture.texts());
+  EXPECT_EQ(capture.lines().front().priority, Poco::Message::PRIO_ERROR);
+  EXPECT_TRUE(capture.contains("Failed to read the content of file '" + path.value() +
+                               "'. It was expected to contain JSON. Exception: ") &&
+              capture.contains("The file holds 16777217 bytes, more than the 16777216 bytes allowed."))
+      << capture.texts().front();
+
+  // At the limit the file is read.
+  content.resize(kSize - 1);
+  std::ofstream(path.value(), std::ios::binary | std::ios::trunc) << content;
+  EXPECT_TRUE(internals::readClientConfigFlag(path, "flag", false));
+}
+
 }  // namespace
 }  // namespace lum::environment

@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <fstream>
-#include <iterator>
 
 #include "foundation/environment/client_files.h"
 #include "foundation/environment/once_only.h"
+#include "foundation/file_system/file_contents.h"
 #include "foundation/logging/log.h"
 #include "foundation/logging/log_message.h"
 
@@ -38,8 +38,7 @@ EnvironmentType typeNamed(const std::string& text, EnvironmentType current) {
   if (text == "preproduction") return EnvironmentType::preproduction;
   if (text == "development") return EnvironmentType::development;
   if (text == "test") return EnvironmentType::test;
-  service_library::logWarning("Unknown environment type: {}. Using default instead (code: {}).", text,
-                              fmt::underlying(current));
+  service_library::logWarning("Unknown environment type: {}. Using default instead (code: {}).", text, current);
   return current;
 }
 
@@ -67,7 +66,12 @@ EnvironmentType loadEnvironmentType(const fundamentals::Optional<std::string>& p
       service_library::logError("Could not open storage file {} for parsing.", path.value());
       return current;
     }
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!file_system::readAtMost(stream, file_system::kSettingsFileMaxBytes, text)) {
+      service_library::logError("Could not open storage file {} for parsing. {}", path.value(),
+                                file_system::tooLargeReason(path.value(), file_system::kSettingsFileMaxBytes));
+      return current;
+    }
     Poco::JSON::Parser parser;
     const auto root = parser.parse(text).extract<Poco::JSON::Object::Ptr>();
     if (root.isNull()) throw Poco::NullPointerException("root object");

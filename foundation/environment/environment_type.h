@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/formatting/enum_formatter.h"
 #include "foundation/fundamentals/optional.h"
 
 namespace lum::environment {
 
-// The store's environment the client works against; printed as its number.
+// The store's environment the client works against. It has no names: "{}" and "{:r}" print its number,
+// and "{:n}" and "{:f}" are rejected.
 enum class EnvironmentType : std::int32_t {
   test = 0,
   development = 1,
@@ -30,3 +32,7 @@ EnvironmentType loadEnvironmentType(const fundamentals::Optional<std::string>& p
 }  // namespace internals
 
 }  // namespace lum::environment
+
+template <>
+struct fmt::formatter<lum::environment::EnvironmentType>
+    : lum::fundamentals::EnumFormatter<lum::environment::EnvironmentType> {};

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <string>
 
@@ -74,6 +76,47 @@ TEST(EnvironmentTypeLoadTest, AnUnknownTypeKeepsTheCurrentOneAndReportsIt) {
       EnvironmentType::development);
   EXPECT_TRUE(capture.contains("Unknown environment type: 5. Using default instead (code: 1)."));
   EXPECT_EQ(internals::loadEnvironmentType({}, EnvironmentType::test), EnvironmentType::test);
+}
+
+TEST(EnvironmentTypeFormatTest, PrintedAsItsNumberWithoutNames) {
+  EXPECT_EQ(fmt::format("{}", EnvironmentType::production), "3");
+  EXPECT_EQ(fmt::format("{:r}", EnvironmentType::production), "3");
+  EXPECT_EQ(fmt::format("{} {}", EnvironmentType::test, EnvironmentType::preproduction), "0 2");
+  for (const char* format : {"{:n}", "{:f}", "{:d}"}) {
+    EXPECT_THROW(static_cast<void>(fmt::format(fmt::runtime(format), EnvironmentType::production)),
+                 fmt::format_error)
+        << format;
+  }
+  try {
+    static_cast<void>(fmt::format(fmt::runtime("{:q}"), EnvironmentType::production));
+    ADD_FAILURE() << "{:q} accepted";
+  } catch (const fmt::format_error& error) {
+    EXPECT_STREQ(error.what(), "Unknown enum format specifier");
+  }
+}
+
+TEST(EnvironmentTypeLoadTest, AFileOverTheLimitIsNotRead) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string path = folder.filePath("environment.json").toStdString();
+  std::string content = R"({"environmentType": "test"})";
+  content.resize(16 * 1024 * 1024 + 1, ' ');
+  std::ofstream(path, std::ios::binary) << content;
+
+  lum::testing::LogCapture capture;
+  EXPECT_EQ(internals::loadEnvironmentType(fundamentals::Optional<std::string>(path), EnvironmentType::production),
+            EnvironmentType::production);
+  ASSERT_EQ(capture.lines().size(), 1u) << ::testing::PrintToString(capture.texts());
+  EXPECT_EQ(capture.lines().front().priority, Poco::Message::PRIO_ERROR);
+  EXPECT_TRUE(capture.contains("Could not open storage file " + path +
+                               " for parsing. The file holds 16777217 bytes, more than the 16777216 bytes "
+                               "allowed."))
+      << capture.texts().front();
+
+  content.resize(16 * 1024 * 1024);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  EXPECT_EQ(internals::loadEnvironmentType(fundamentals::Optional<std::string>(path), EnvironmentType::production),
+            EnvironmentType::test);
 }
 
 }  // namespace

@@ -31,6 +31,16 @@ namespace {
 constexpr std::string_view kChannel = "FileSystem";
 constexpr std::uint8_t kRandomNameLength = 8;
 
+// The path without trailing separators ("/" stays as it is). "link/" names the folder a link points to,
+// so every walk decides link or not on the link's own entry, and works on that entry.
+std::string_view withoutTrailingSeparators(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
+// QFileInfo reads the entry itself (lstat), not what a link points to.
+bool isSymbolicLink(std::string_view entry) { return QFileInfo(fundamentals::toQString(entry)).isSymLink(); }
+
 void logNowWritable(std::string_view path) {
   service_library::logChannelInformation(
       kChannel, "The file '{}' is now {}writable by user, group, and other.", path, "");
@@ -38,12 +48,13 @@ void logNowWritable(std::string_view path) {
 
 // Removes what is at `path` where it stands: a link or file by itself, a folder with its contents (links
 // inside it are removed as links). True when nothing is left.
-bool removeInPlace(const std::string& path) {
-  const QString text = fundamentals::toQString(path);
+bool removeInPlace(std::string_view path) {
+  const std::string_view entry = withoutTrailingSeparators(path);
+  const QString text = fundamentals::toQString(entry);
   const QFileInfo info(text);
   if (info.isSymLink()) return QFile::remove(text);
   if (info.isDir()) return QDir(text).removeRecursively();
-  if (!exists(path)) return true;
+  if (!exists(entry)) return true;
   return QFile::remove(text);
 }
 
@@ -99,9 +110,10 @@ bool deleteObject(std::string_view path) noexcept {
           path);
       return true;
     }
-    const QFileInfo info(fundamentals::toQString(path));
+    const std::string_view entry = withoutTrailingSeparators(path);
+    const QFileInfo info(fundamentals::toQString(entry));
     if (!info.isDir() || info.isSymLink()) {
-      deleteFile(Path(std::string(path)));
+      deleteFile(Path(std::string(entry)));
     } else {
       deleteDirectory(path, isDirectoryEmpty(path));
     }
@@ -119,7 +131,8 @@ void deleteDirectory(std::string_view path, bool onlyIfEmpty) {
   if (!QDir::isAbsolutePath(folder)) throw DirectoryError(std::string(path), "Path is not absolute.");
 
   // A link to a folder is removed as a link, dangling or not; its target is not walked or changed.
-  const bool isLink = QFileInfo(folder).isSymLink();
+  const std::string_view entry = withoutTrailingSeparators(path);
+  const bool isLink = isSymbolicLink(entry);
   if (!isLink && !QDir(folder).exists()) {
     service_library::logChannelInformation(
         kChannel, "Directory '{}' does not exist. Treating as successful delete.", path);
@@ -132,37 +145,38 @@ void deleteDirectory(std::string_view path, bool onlyIfEmpty) {
                                            path);
     makeWritable(path);
   }
-  makeWritableAndRemoveRecursively(path, path);
+  makeWritableAndRemoveRecursively(entry, entry);
   service_library::logInformation("The directory '{}' was deleted {}.", path,
                                   onlyIfEmpty ? "(it was empty)" : "recursively");
 }
 
 void makeWritableAndRemoveRecursively(std::string_view folder, std::string_view top) {
   try {
-    const QString folderText = fundamentals::toQString(folder);
-    const std::string target = parentDirectory(top);
-    if (!QFileInfo(folderText).isSymLink()) {
+    const std::string_view entry = withoutTrailingSeparators(folder);
+    const QString folderText = fundamentals::toQString(entry);
+    const std::string target = parentDirectory(withoutTrailingSeparators(top));
+    if (!isSymbolicLink(entry)) {
       QDirIterator entries(folderText,
                            QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
       while (entries.hasNext()) {
-        const std::string entry = entries.next().toStdString();
+        const std::string child = entries.next().toStdString();
         const QFileInfo info = entries.fileInfo();
         if (info.isSymLink()) {
-          deleteByMoving(entry, target);
+          deleteByMoving(child, target);
           continue;
         }
-        setReadOnly(entry, false);
-        addFilePermissions(entry);
-        logNowWritable(entry);
+        setReadOnly(child, false);
+        addFilePermissions(child);
+        logNowWritable(child);
         if (info.isDir()) {
-          makeWritableAndRemoveRecursively(entry, top);
+          makeWritableAndRemoveRecursively(child, top);
         } else {
-          deleteByMoving(entry, target);
+          deleteByMoving(child, target);
         }
       }
-      makeWritable(folder);
+      makeWritable(entry);
     }
-    deleteByMoving(folder, target);
+    deleteByMoving(entry, target);
   } catch (const std::exception& error) {
     const bool isFolder = QFileInfo(fundamentals::toQString(folder)).isDir();
     throw DirectoryError(std::string(folder),
@@ -175,16 +189,17 @@ void deleteByMoving(std::string_view object, std::string_view target) {
   service_library::logChannelInformation(
       kChannel, "Attempting to remove object '{}' by moving it to '{}' and then deleting.", object, target);
   const std::string objectPath(object);
-  if (fundamentals::equalsIgnoreCase(parentDirectory(object), target)) {
+  const std::string_view entry = withoutTrailingSeparators(object);
+  if (fundamentals::equalsIgnoreCase(parentDirectory(entry), target)) {
     service_library::logChannelInformation(kChannel, "Attempting to delete object '{}'.", object);
-    if (!removeInPlace(objectPath))
+    if (!removeInPlace(entry))
       throw DirectoryError(objectPath, "Could not remove '" + objectPath + "'.");
     return;
   }
   const std::string newPath =
-      joinPaths(target, fileName(object) + fundamentals::generateRandomCharacters(kRandomNameLength));
-  setHidden(object);
-  move(object, newPath);
+      joinPaths(target, fileName(entry) + fundamentals::generateRandomCharacters(kRandomNameLength));
+  setHidden(entry);
+  move(entry, newPath);
   if (!removeInPlace(newPath)) throw DirectoryError(newPath, "Could not remove '" + newPath + "'.");
 }
 

@@ -1,9 +1,11 @@
 #include "foundation/file_system/delete.h"
 
-
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_system/file_system_errors.h"
@@ -209,6 +211,35 @@ TEST_F(DeleteTest, DeleteDirectoryOfALinkRemovesOnlyTheLink) {
   EXPECT_FALSE(exists(link));
   EXPECT_EQ(readContents(target), "kept");
   EXPECT_EQ(modeOf(tree_.path("target")), 0555);
+}
+
+// "link/" names the folder the link points to; the deletion still takes the link and nothing behind it.
+TEST_F(DeleteTest, ALinkGivenWithATrailingSeparatorIsRemovedAsALink) {
+  const std::string kept = tree_.writeFile("target/sub/file", "kept");
+  setMode(tree_.path("target"), 0555);
+  const std::string link = tree_.path("link");
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> calls = {
+      {"deleteDirectory", [](const std::string& path) { deleteDirectory(path, false); }},
+      {"deleteObject", [](const std::string& path) { EXPECT_TRUE(deleteObject(path)); }},
+      {"makeWritableAndRemoveRecursively",
+       [](const std::string& path) { makeWritableAndRemoveRecursively(path, path); }},
+      {"deleteByMoving in place", [this](const std::string& path) { deleteByMoving(path, tree_.root() + "/"); }},
+      {"deleteByMoving out", [this](const std::string& path) {
+         deleteByMoving(path, tree_.makeFolder("bin") + "/");
+       }},
+  };
+  for (const auto& [name, call] : calls) {
+    for (const std::string& spelling : {link + "/", link + "//"}) {
+      SCOPED_TRACE(name + " of " + spelling);
+      tree_.makeLink("link", tree_.path("target"));
+      call(spelling);
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(link)) ||
+                   QFileInfo(QString::fromStdString(link)).isSymLink());
+      EXPECT_EQ(readContents(kept), "kept");
+      EXPECT_EQ(modeOf(tree_.path("target")), 0555);
+      EXPECT_TRUE(entriesOf(tree_.path("bin")).empty());
+    }
+  }
 }
 
 TEST_F(DeleteTest, ATreeThatCannotBeMovedOutIsADirectoryError) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "tests/support/log_capture.h"
 
@@ -38,6 +39,17 @@ TEST_F(ReadFileTest, ReturnsTheBytesAsTheyAre) {
   ASSERT_TRUE(empty.hasValue());
   EXPECT_EQ(empty.value(), "");
   EXPECT_TRUE(capture_.texts().empty());
+}
+
+TEST_F(ReadFileTest, ReadFileStartStopsAfterTheBytesAsked) {
+  const std::string path = write("lock", "1234567");
+  for (const auto& [maxBytes, expected] : {std::pair<std::size_t, std::string>{0, ""}, {3, "123"},
+                                           {7, "1234567"}, {100, "1234567"}}) {
+    const auto text = readFileStart(path, maxBytes);
+    ASSERT_TRUE(text.hasValue());
+    EXPECT_EQ(text.value(), expected) << maxBytes;
+  }
+  EXPECT_FALSE(readFileStart(directory_.path().toStdString() + "/missing", 10).hasValue());
 }
 
 TEST_F(ReadFileTest, MissingFilesAndFoldersGiveNothingWithoutALogLine) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,7 @@
 #include "foundation/file_system/file_system_errors.h"
 #include "foundation/file_system/file_system_platform.h"
 #include "foundation/file_system/path.h"
+#include "foundation/file_system/path_join.h"
 #include "foundation/file_system/path_queries.h"
 #include "foundation/logging/log.h"
 #include "foundation/strings/case_insensitive.h"
@@ -55,6 +57,45 @@ bool isInside(const QString& candidate, const QString& folder) {
 bool isFolderNotLink(std::string_view path) {
   const QFileInfo info(fundamentals::toQString(path));
   return info.isDir() && !info.isSymLink();
+}
+
+// A free name beside `destination` to keep it under while the source takes its place. A destination too
+// long for a neighbour path gets a short random name in its folder instead.
+std::string asidePath(std::string_view destination) {
+  try {
+    return generateNeighbourPath(destination);
+  } catch (const std::exception&) {
+    const std::string folder = parentDirectory(destination);
+    for (int attempt = 0; attempt < kNeighbourAttempts; ++attempt) {
+      std::string result = joinPaths(folder, fundamentals::generateRandomCharacters(kMostRandomLetters));
+      if (!exists(result)) return result;
+    }
+    throw;
+  }
+}
+
+// Moves what is at `destination` aside; throws FileError when it cannot be.
+std::string setAside(std::string_view destination) {
+  try {
+    const std::string aside = asidePath(destination);
+    if (const int error = internals::moveEntry(destination, aside); error != 0) {
+      throw FileError(std::string(destination), moveFailure(aside, error));
+    }
+    return aside;
+  } catch (const std::exception& cause) {
+    throw FileError(std::string(destination), "Failed to remove the file or directory.", cause);
+  }
+}
+
+// After a failed move, what was at the destination goes back there.
+void putBack(const std::string& aside, std::string_view destination) noexcept {
+  try {
+    if (const int error = internals::moveEntry(aside, destination); error != 0) {
+      service_library::logError("Could not move '{}' back to '{}'; Error code: {}", aside, destination, error);
+    }
+  } catch (const std::exception& error) {
+    service_library::logError("Could not move '{}' back to '{}'. Error: {}", aside, destination, error.what());
+  }
 }
 
 }  // namespace
@@ -103,14 +144,22 @@ void move(std::string_view source, std::string_view destination) {
     throw FileError(std::string(source), moveFailure(destination, internals::destinationHoldsSourceError()));
   }
 
-  if (exists(destination) && !deleteObject(destination)) {
-    throw FileError(std::string(destination), "Failed to remove the file or directory.");
+  // An existing destination is only moved aside until the source has taken its place, and is put back
+  // when the rename fails (across file systems, for one): a failed move leaves both sides as they were.
+  std::optional<std::string> aside;
+  if (exists(destination)) aside = setAside(destination);
+  try {
+    if (!CreateDirectoryForFile(destination)) {
+      throw DirectoryError(std::string(destination), "Failed to create the directories.");
+    }
+    service_library::logInformation("Moving '{}' to '{}'.", source, destination);
+    internals::moveRetryingLinkFile(source, destination, internals::moveEntry);
+  } catch (...) {
+    if (aside) putBack(*aside, destination);
+    throw;
   }
-  if (!CreateDirectoryForFile(destination)) {
-    throw DirectoryError(std::string(destination), "Failed to create the directories.");
-  }
-  service_library::logInformation("Moving '{}' to '{}'.", source, destination);
-  internals::moveRetryingLinkFile(source, destination, internals::moveEntry);
+  // The move is done; a copy that cannot be removed is logged by deleteObject and left beside it.
+  if (aside) deleteObject(*aside);
 }
 
 namespace internals {

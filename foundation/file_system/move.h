@@ -12,7 +12,8 @@ namespace lum::file_system {
 std::string generateNeighbourPath(std::string_view path);
 
 // Moves (renames) a file or folder. A rename that changes letter case only goes through a neighbour path;
-// an existing destination is deleted first and the destination's folders are created. The source must
+// an existing destination is set aside until the source has taken its place (and put back when the rename
+// fails), then deleted, and the destination's folders are created. The source must
 // exist, and a folder is never moved into itself. Throws FileError, DirectoryError.
 void move(std::string_view source, std::string_view destination);
 

@@ -1,9 +1,13 @@
 #include "foundation/file_system/move.h"
 
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <cerrno>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,56 @@ TEST_F(MoveTest, AnExistingDestinationIsReplaced) {
   move(file, tree_.path("old"));
   EXPECT_EQ(readContents(tree_.path("old")), "new data");
   EXPECT_EQ(entriesOf(tree_.root()), std::vector<std::string>{"old"});
+}
+
+dev_t deviceOf(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_dev : 0;
+}
+
+// A temporary folder on another file system than `path`, or none when the machine has only one.
+std::unique_ptr<QTemporaryDir> temporaryFolderBeside(const std::string& path) {
+  for (const QString& candidate : {QStringLiteral("/dev/shm"), QStringLiteral("/run/shm"), QStringLiteral("/tmp"),
+                                   QStringLiteral("/var/tmp"), QDir::homePath(), QDir::currentPath()}) {
+    const dev_t device = deviceOf(candidate.toStdString());
+    if (device == 0 || device == deviceOf(path)) continue;
+    auto folder = std::make_unique<QTemporaryDir>(candidate + QStringLiteral("/move-test-XXXXXX"));
+    if (folder->isValid()) return folder;
+  }
+  return nullptr;
+}
+
+// A rename across file systems fails (EXDEV); the destination that was in the way is put back.
+TEST_F(MoveTest, AFailedMoveLeavesBothSidesAsTheyWere) {
+  const auto elsewhere = temporaryFolderBeside(tree_.root());
+  if (!elsewhere) GTEST_SKIP() << "no second file system to move across";
+  const std::string other = elsewhere->path().toStdString();
+  const auto write = [](const std::string& path, const std::string& contents) {
+    QDir().mkpath(QString::fromStdString(path).section('/', 0, -2));
+    std::ofstream(path, std::ios::binary) << contents;
+  };
+  struct Case {
+    std::string source;       // relative to the other file system's folder
+    std::string destination;  // relative to the tree
+  };
+  const std::vector<Case> cases = {{"file", "old-file"}, {"folder/inner", "old-folder/inner"},
+                                   {"file", "old-folder/inner"}};
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.source + " onto " + testCase.destination);
+    write(other + "/" + testCase.source, "new data");
+    write(tree_.path(testCase.destination), "old data");
+    const std::string source = other + "/" + testCase.source.substr(0, testCase.source.find('/'));
+    const std::string destination = tree_.path(testCase.destination.substr(0, testCase.destination.find('/')));
+    const std::vector<std::string> before = entriesOf(tree_.root());
+
+    EXPECT_EQ(testing::errorMessageOf<FileError>([&] { move(source, destination); }),
+              "Failed performing an operation upon the file '" + source +
+                  "'.\nSpecific Reason: Could not move to " + destination + "; Error code: " +
+                  std::to_string(EXDEV));
+    EXPECT_EQ(entriesOf(tree_.root()), before);
+    EXPECT_EQ(readContents(tree_.path(testCase.destination)), "old data");
+    EXPECT_EQ(readContents(other + "/" + testCase.source), "new data");
+  }
 }
 
 TEST_F(MoveTest, CaseOnlyRenameGoesThroughANeighbour) {

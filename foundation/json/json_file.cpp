@@ -4,8 +4,8 @@
 #include <Poco/FileStream.h>
 #include <Poco/JSON/ParseHandler.h>
 #include <Poco/JSON/Parser.h>
-#include <Poco/StreamCopier.h>
 
+#include "foundation/file_system/file_contents.h"
 #include "foundation/logging/log.h"
 #include "foundation/logging/log_message.h"
 
@@ -24,7 +24,9 @@ bool JsonFile::read(const std::string& path) {
   std::string text;
   try {
     Poco::FileInputStream stream(path, std::ios::in);
-    Poco::StreamCopier::copyToString(stream, text, 8192);
+    if (!file_system::readAtMost(stream, file_system::kSettingsFileMaxBytes, text)) {
+      throw Poco::DataException(file_system::tooLargeReason(path, file_system::kSettingsFileMaxBytes));
+    }
   } catch (const Poco::Exception& exception) {
     service_library::logError("Failed to read the content of file '{}'. It was expected to contain JSON.{}",
                               path, service_library::formatExceptionSuffix(exception));

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/file_system/file_system_errors.h"
+#include "foundation/platform/file_bytes.h"
 #include "foundation/platform/version_info_api.h"
+#include "foundation/platform/version_resource.h"
 #include "tests/support/version_block.h"
 
 namespace lum::file_system {
@@ -57,6 +62,22 @@ class FileVersionTest : public ::testing::Test {
                                          std::uint16_t build) {
     const lum::testing::VersionBlock array = lum::testing::makeVersionBlock(major, minor, patch, build);
     return {array.begin(), array.end()};
+  }
+
+  // A copy of `source` in the test's folder, and where its version block starts.
+  std::string copyOf(const std::string& source, std::uint64_t& blockOffset) {
+    const std::string path =
+        directory_.filePath(QString::fromStdString(std::filesystem::path(source).filename().string()))
+            .toStdString();
+    std::filesystem::copy_file(source, path);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::u16string key = u"VS_VERSION_INFO";
+    const auto found = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const std::uint8_t*>(key.data()),
+                                   reinterpret_cast<const std::uint8_t*>(key.data() + key.size()));
+    EXPECT_NE(found, bytes.end());
+    blockOffset = static_cast<std::uint64_t>(found - bytes.begin()) - 6;
+    return path;
   }
 
   QTemporaryDir directory_;
@@ -156,6 +177,75 @@ TEST_F(FileVersionTest, AFailedReadAfterASizeIsReported) {
     FAIL() << "no error";
   } catch (const FileError& error) {
     EXPECT_EQ(error.message(), fileMessage("gone.exe", "Failed to get version information, error 2."));
+  }
+}
+
+// The updater may rewrite the launcher while its version is read: the file then ends before what its
+// headers point at, and the reader answers with an error instead of faulting.
+TEST_F(FileVersionTest, AFileCutShortWhileItIsReadGivesAnError) {
+  struct Case {
+    std::string source;
+    std::int64_t cutFromBlock;  // where the file is cut, relative to the start of its version block
+    std::uint32_t sizeError;    // 0: the size is still found, from the headers
+    std::uint32_t readError;
+  };
+  const Case cases[] = {
+      {LUM_TEST_VERSIONED_PROGRAM, -100000, internals::kErrorResourceDataNotFound,
+       internals::kErrorResourceDataNotFound},
+      {LUM_TEST_VERSIONED_PROGRAM, 10, internals::kErrorResourceDataNotFound,
+       internals::kErrorResourceDataNotFound},
+      {LUM_TEST_VERSIONED_PROGRAM, 60, internals::kErrorResourceDataNotFound,
+       internals::kErrorResourceDataNotFound},
+      {kPeImages + "/versioned.exe", -100000, internals::kErrorResourceDataNotFound,
+       internals::kErrorResourceDataNotFound},
+      {kPeImages + "/versioned.exe", -40, internals::kErrorResourceDataNotFound,
+       internals::kErrorResourceDataNotFound},
+      {kPeImages + "/versioned.exe", 60, 0, internals::kErrorHandleEof},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.source + " cut at " + std::to_string(testCase.cutFromBlock));
+    std::uint64_t blockOffset = 0;
+    const std::string path = copyOf(testCase.source, blockOffset);
+    std::uint32_t error = 0;
+    const auto file = internals::FileBytes::open(path, error);
+    ASSERT_TRUE(file);
+    const auto cut = std::max<std::int64_t>(0, static_cast<std::int64_t>(blockOffset) + testCase.cutFromBlock);
+    ASSERT_EQ(truncate(path.c_str(), cut), 0);
+
+    error = 0;
+    const std::uint32_t size = internals::versionBlockSize(*file, error);
+    EXPECT_EQ(error, testCase.sizeError);
+    EXPECT_EQ(size == 0, testCase.sizeError != 0);
+    std::vector<std::uint8_t> block(std::max<std::uint32_t>(size, 92), 0);
+    error = 0;
+    EXPECT_FALSE(internals::copyVersionBlock(*file, block, error));
+    EXPECT_EQ(error, testCase.readError);
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(FileVersionTest, AFileShorterThanItsHeadersSayHasNoVersion) {
+  std::uint64_t blockOffset = 0;
+  const std::string image = copyOf(kPeImages + "/versioned.exe", blockOffset);
+  ASSERT_EQ(truncate(image.c_str(), static_cast<off_t>(blockOffset + 60)), 0);
+  EXPECT_EQ(failureMessage(image),
+            fileMessage(image, "Failed to get file version information size, error 1812."));
+
+  // Cut between the two calls, as an updater rewriting the file would.
+  const std::string program = copyOf(LUM_TEST_VERSIONED_PROGRAM, blockOffset);
+  const internals::VersionInfoApi& platform = internals::platformVersionInfoApi();
+  const internals::VersionInfoApi cutAfterSize{
+      [&](const std::string& path, std::uint32_t& error) {
+        const std::uint32_t size = platform.size(path, error);
+        EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(blockOffset + 60)), 0);
+        return size;
+      },
+      platform.read};
+  try {
+    internals::readVersionInfo(program, cutAfterSize);
+    FAIL() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.message(), fileMessage(program, "Failed to get version information, error 38."));
   }
 }
 

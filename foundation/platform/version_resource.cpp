@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <vector>
 
 namespace lum::file_system::internals {
 namespace {
@@ -17,26 +19,50 @@ constexpr std::size_t kKeyUnits = sizeof(kKey);  // with the terminating zero
 constexpr std::uint64_t kKeyOffset = 6;          // after wLength, wValueLength, wType
 constexpr std::uint64_t kValueOffset = (kKeyOffset + 2 * kKeyUnits + 3) / 4 * 4;
 
-bool readU16(Bytes bytes, std::uint64_t offset, std::uint16_t& value) {
-  if (offset > bytes.size() || bytes.size() - offset < 2) return false;
-  value = static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+// A stretch of a file; reads stay inside it and go to the file only for the bytes they need.
+class Window {
+ public:
+  Window(const ByteSource& source, std::uint64_t start, std::uint64_t size)
+      : source_(&source), start_(start), size_(size) {}
+  static Window whole(const ByteSource& source) { return {source, 0, source.size()}; }
+
+  std::uint64_t start() const { return start_; }
+  std::uint64_t size() const { return size_; }
+
+  bool read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    if (offset > size_ || size_ - offset < out.size()) return false;
+    return source_->read(start_ + offset, out);
+  }
+
+  // The `count` bytes from `offset`, which the window holds.
+  Window sub(std::uint64_t offset, std::uint64_t count) const { return {*source_, start_ + offset, count}; }
+
+ private:
+  const ByteSource* source_;
+  std::uint64_t start_;
+  std::uint64_t size_;
+};
+
+bool readU16(const Window& bytes, std::uint64_t offset, std::uint16_t& value) {
+  std::array<std::uint8_t, 2> raw{};
+  if (!bytes.read(offset, raw)) return false;
+  value = static_cast<std::uint16_t>(raw[0] | (raw[1] << 8));
   return true;
 }
 
-bool readU32(Bytes bytes, std::uint64_t offset, std::uint32_t& value) {
-  if (offset > bytes.size() || bytes.size() - offset < 4) return false;
-  value = static_cast<std::uint32_t>(bytes[offset]) | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-          (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
-          (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+bool readU32(const Window& bytes, std::uint64_t offset, std::uint32_t& value) {
+  std::array<std::uint8_t, 4> raw{};
+  if (!bytes.read(offset, raw)) return false;
+  value = static_cast<std::uint32_t>(raw[0]) | (static_cast<std::uint32_t>(raw[1]) << 8) |
+          (static_cast<std::uint32_t>(raw[2]) << 16) | (static_cast<std::uint32_t>(raw[3]) << 24);
   return true;
 }
 
-bool hasKeyAt(Bytes bytes, std::uint64_t offset) {
-  if (offset > bytes.size() || bytes.size() - offset < 2 * kKeyUnits) return false;
+bool hasKeyAt(const Window& bytes, std::uint64_t offset) {
+  std::array<std::uint8_t, 2 * kKeyUnits> raw{};
+  if (!bytes.read(offset, raw)) return false;
   for (std::size_t i = 0; i < kKeyUnits; ++i) {
-    if (bytes[offset + 2 * i] != static_cast<std::uint8_t>(kKey[i]) || bytes[offset + 2 * i + 1] != 0) {
-      return false;
-    }
+    if (raw[2 * i] != static_cast<std::uint8_t>(kKey[i]) || raw[2 * i + 1] != 0) return false;
   }
   return true;
 }
@@ -56,8 +82,11 @@ struct PeImage {
   std::uint16_t sectionCount = 0;
 };
 
-std::optional<PeImage> parsePeHeaders(Bytes file) {
-  if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z') return std::nullopt;
+std::optional<PeImage> parsePeHeaders(const Window& file) {
+  std::array<std::uint8_t, 2> magicBytes{};
+  if (file.size() < 0x40 || !file.read(0, magicBytes) || magicBytes[0] != 'M' || magicBytes[1] != 'Z') {
+    return std::nullopt;
+  }
   std::uint32_t peOffset = 0;
   std::uint32_t signature = 0;
   if (!readU32(file, 0x3C, peOffset) || !readU32(file, peOffset, signature) || signature != 0x00004550u) {
@@ -97,7 +126,7 @@ std::optional<PeImage> parsePeHeaders(Bytes file) {
   return image;
 }
 
-std::optional<Section> sectionOf(Bytes file, const PeImage& image, std::uint32_t rva) {
+std::optional<Section> sectionOf(const Window& file, const PeImage& image, std::uint32_t rva) {
   for (std::uint16_t i = 0; i < image.sectionCount; ++i) {
     const std::uint64_t entry = image.sectionTable + 40ull * i;
     Section section{};
@@ -112,21 +141,21 @@ std::optional<Section> sectionOf(Bytes file, const PeImage& image, std::uint32_t
 }
 
 // The raw data of the section that holds `rva`, from `rva` to the end of that section in the file.
-std::optional<Bytes> sectionBytesFrom(Bytes file, const PeImage& image, std::uint32_t rva) {
+std::optional<Window> sectionBytesFrom(const Window& file, const PeImage& image, std::uint32_t rva) {
   const auto section = sectionOf(file, image, rva);
   if (!section) return std::nullopt;
   const std::uint64_t start = std::uint64_t{section->rawOffset} + (rva - section->virtualAddress);
   const std::uint64_t rawEnd =
       std::min<std::uint64_t>(std::uint64_t{section->rawOffset} + section->rawSize, file.size());
   if (start > rawEnd) return std::nullopt;
-  return file.subspan(start, rawEnd - start);
+  return file.sub(start, rawEnd - start);
 }
 
 // The `size` bytes at `rva`, when the file holds all of them.
-std::optional<Bytes> bytesAt(Bytes file, const PeImage& image, std::uint32_t rva, std::uint64_t size) {
+std::optional<Window> bytesAt(const Window& file, const PeImage& image, std::uint32_t rva, std::uint64_t size) {
   const auto bytes = sectionBytesFrom(file, image, rva);
   if (!bytes || bytes->size() < size) return std::nullopt;
-  return bytes->first(size);
+  return bytes->sub(0, size);
 }
 
 enum class Pick { kId, kPreferredIdOrFirst, kFirst };
@@ -137,7 +166,7 @@ struct EntryLookup {
 };
 
 // One level of the resource tree: the directory at `offset` of the resource section.
-EntryLookup findEntry(Bytes resources, std::uint64_t offset, Pick pick, std::uint32_t id) {
+EntryLookup findEntry(const Window& resources, std::uint64_t offset, Pick pick, std::uint32_t id) {
   std::uint16_t named = 0;
   std::uint16_t ids = 0;
   if (!readU16(resources, offset + 12, named) || !readU16(resources, offset + 14, ids)) return {{}, true};
@@ -156,7 +185,7 @@ EntryLookup findEntry(Bytes resources, std::uint64_t offset, Pick pick, std::uin
   return {first, false};
 }
 
-BlockLookup findVersionResource(Bytes file, const PeImage& image) {
+BlockLookup findVersionResource(const Window& file, const PeImage& image) {
   if (image.resourceRva == 0 || image.resourceSize == 0) return {{}, kErrorResourceDataNotFound};
   // Offsets inside the resource tree are relative to its start; the section bounds them.
   const auto resources = sectionBytesFrom(file, image, image.resourceRva);
@@ -184,30 +213,83 @@ BlockLookup findVersionResource(Bytes file, const PeImage& image) {
   }
   const auto data = bytesAt(file, image, dataRva, dataSize);
   if (!data) return {{}, kErrorResourceDataNotFound};
-  return {*data, 0};
+  return {BlockExtent{data->start(), data->size()}, 0};
 }
 
-BlockLookup scanForAlignedBlock(Bytes file) {
-  for (std::uint64_t offset = 0; offset + kKeyOffset + 2 * kKeyUnits <= file.size(); offset += 4) {
-    std::uint16_t length = 0;
-    std::uint16_t type = 0;
-    readU16(file, offset, length);
-    readU16(file, offset + 4, type);
-    // A block is at least its header and key long, and its type is binary (0) or text (1).
-    if (length < kKeyOffset + 2 * kKeyUnits || type > 1 || !hasKeyAt(file, offset + kKeyOffset)) continue;
-    return {file.subspan(offset, std::min<std::uint64_t>(length, file.size() - offset)), 0};
+// Read in chunks, so that a large file without a block costs one buffer, not its size.
+BlockLookup scanForAlignedBlock(const ByteSource& file) {
+  constexpr std::uint64_t kHeaderAndKey = kKeyOffset + 2 * kKeyUnits;
+  constexpr std::size_t kChunk = 64 * 1024;  // a multiple of 4, so chunks start aligned
+  std::vector<std::uint8_t> chunk(kChunk);
+  std::uint64_t offset = 0;  // the next aligned offset to look at
+  while (offset + kHeaderAndKey <= file.size()) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, file.size() - offset));
+    const std::span<std::uint8_t> bytes(chunk.data(), count);
+    // The file got shorter than it was: what is left of it holds no block this scan can trust.
+    if (!file.read(offset, bytes)) return {{}, kErrorResourceDataNotFound};
+    const MemoryByteSource memory(bytes);
+    const Window window = Window::whole(memory);
+    std::uint64_t local = 0;
+    for (; local + kHeaderAndKey <= count; local += 4) {
+      std::uint16_t length = 0;
+      std::uint16_t type = 0;
+      readU16(window, local, length);
+      readU16(window, local + 4, type);
+      // A block is at least its header and key long, and its type is binary (0) or text (1).
+      if (length < kHeaderAndKey || type > 1 || !hasKeyAt(window, local + kKeyOffset)) continue;
+      const std::uint64_t start = offset + local;
+      return {BlockExtent{start, std::min<std::uint64_t>(length, file.size() - start)}, 0};
+    }
+    offset += local;
   }
   return {{}, kErrorResourceDataNotFound};
 }
 
 }  // namespace
 
-BlockLookup locateVersionBlock(Bytes file) {
-  if (const auto image = parsePeHeaders(file)) return findVersionResource(file, *image);
+bool MemoryByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (offset > bytes_.size() || bytes_.size() - offset < out.size()) return false;
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+  return true;
+}
+
+BlockLookup locateVersionBlock(const ByteSource& file) {
+  const Window whole = Window::whole(file);
+  if (const auto image = parsePeHeaders(whole)) return findVersionResource(whole, *image);
   return scanForAlignedBlock(file);
 }
 
-bool queryRootValue(Bytes block, Bytes& value) {
+std::uint32_t versionBlockSize(const ByteSource& file, std::uint32_t& error) {
+  const BlockLookup lookup = locateVersionBlock(file);
+  if (!lookup.block) {
+    error = lookup.error;
+    return 0;
+  }
+  if (lookup.block->size == 0) {
+    error = kErrorResourceDataNotFound;
+    return 0;
+  }
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(lookup.block->size, std::numeric_limits<std::uint32_t>::max()));
+}
+
+bool copyVersionBlock(const ByteSource& file, std::span<std::uint8_t> out, std::uint32_t& error) {
+  const BlockLookup lookup = locateVersionBlock(file);
+  if (!lookup.block) {
+    error = lookup.error;
+    return false;
+  }
+  // A block shorter than the size asked for was cut by a change of the file since the size was taken.
+  if (lookup.block->size < out.size() || !file.read(lookup.block->offset, out)) {
+    error = kErrorHandleEof;
+    return false;
+  }
+  return true;
+}
+
+bool queryRootValue(Bytes bytes, Bytes& value) {
+  const MemoryByteSource memory(bytes);
+  const Window block = Window::whole(memory);
   std::uint16_t length = 0;
   std::uint16_t valueLength = 0;
   if (!readU16(block, 0, length) || !readU16(block, 2, valueLength)) return false;
@@ -219,7 +301,7 @@ bool queryRootValue(Bytes block, Bytes& value) {
     return true;
   }
   if (kValueOffset + valueLength > length) return false;
-  value = block.subspan(kValueOffset, valueLength);
+  value = bytes.subspan(kValueOffset, valueLength);
   return true;
 }
 

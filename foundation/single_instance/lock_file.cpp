@@ -20,6 +20,7 @@ namespace {
 using process_launching::Pid;
 
 constexpr std::uint64_t maxPid = std::numeric_limits<Pid>::max();
+constexpr std::size_t kPidTextMaxBytes = 64;
 
 std::string lockFileText(const file_system::Path& lockFolder, const std::string& lockName) {
   return fmt::format("{}{}{}.lock", lockFolder.string(), file_system::platformSeparator(), lockName);
@@ -69,7 +70,9 @@ fundamentals::Optional<Pid> LockFile::readPid() const noexcept {
       service_library::logDebug("Lock file '{}' doesn't exist.", path_);
       return {};
     }
-    const fundamentals::Optional<std::string> contents = file_system::readFile(path_.string());
+    // The number is all that counts: a huge file costs no more than its first bytes.
+    const fundamentals::Optional<std::string> contents =
+        file_system::readFileStart(path_.string(), kPidTextMaxBytes);
     if (!contents.hasValue()) {
       service_library::logWarning("Failed to retrieve lock file contents ('{}').", path_);
       return {};

@@ -1,6 +1,8 @@
 #include "foundation/single_instance/lock_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -115,6 +117,24 @@ TEST_F(LockFileTest, ReadPidTakesTheLeadingDecimalNumber) {
       EXPECT_TRUE(capture.contains(c.logged)) << ::testing::PrintToString(capture.texts());
     }
   }
+}
+
+long peakResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(LockFileTest, OnlyTheStartOfAHugeLockFileIsRead) {
+  writeLockFile("1234\n");
+  // Sparse: the file takes no room on disk, but reading it whole would take 256 MiB of memory.
+  constexpr off_t kHuge = off_t{256} << 20;
+  ASSERT_EQ(truncate(makeLockFile().path().string().c_str(), kHuge), 0);
+  const long before = peakResidentKilobytes();
+  const Optional<Pid> pid = makeLockFile().readPid();
+  ASSERT_TRUE(pid.hasValue());
+  EXPECT_EQ(pid.value(), 1234u);
+  EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
 }
 
 TEST_F(LockFileTest, MissingLockFileHasNoPid) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <compare>
 
+#include "foundation/strings/unicode_conversion.h"
+
 namespace lum::fundamentals {
 namespace {
 
@@ -21,6 +23,14 @@ std::weak_ordering compareIgnoreCase(std::string_view a, std::string_view b) {
     // ASCII folding keeps byte lengths, so the folded comparison already settles the length.
     return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(),
                                                   [](char x, char y) { return asciiLower(x) <=> asciiLower(y); });
+  }
+  // Invalid UTF-8 would fold every bad sequence to U+FFFD, making different texts equal. Such texts have
+  // no letters to fold: they order after every valid text, among themselves by their bytes.
+  const bool aValid = isValidUtf8(a);
+  const bool bValid = isValidUtf8(b);
+  if (!aValid || !bValid) {
+    if (aValid != bValid) return aValid ? std::weak_ordering::less : std::weak_ordering::greater;
+    return a <=> b;
   }
   const std::weak_ordering folded = toLower(a) <=> toLower(b);
   if (folded != 0) return folded;

@@ -10,7 +10,8 @@ namespace lum::fundamentals {
 // Letters are folded with Unicode's locale-independent lower-casing, never with the user's locale, so a
 // Turkish locale compares "TITLE" and "title" like any other. Texts of different byte lengths are never
 // equal; the ordering agrees with that equality (it orders equal folded forms by byte length), so a
-// case-insensitive map never holds two keys that compare equal.
+// case-insensitive map never holds two keys that compare equal. Texts that are not valid UTF-8 compare by
+// their bytes (and order after all valid texts).
 
 // The text lower-cased (invalid UTF-8 sequences come back as U+FFFD).
 std::string toLower(std::string_view text);

@@ -60,7 +60,8 @@ TEST(CaseInsensitiveTest, OrderingAgreesWithEquality) {
   const std::vector<std::string> texts = {
       "k", "K", "\xE2\x84\xAA" /* Kelvin sign */, "i", "I", "\xC4\xB0" /* I with dot */,
       "\xC4\xB1" /* dotless i */, "ss", "\xC3\x9F" /* sharp s */, "\xE1\xBA\x9E" /* capital sharp s */,
-      "Accept", "ACCEPT", "accept-encoding", "", "\xC3\x28", "\xC3\x29",
+      "Accept", "ACCEPT", "accept-encoding", "", "\xC3\x28", "\xC3\x29", "\xFF", "\xFE", "A\xFF", "a\xFF",
+      "\xEF\xBF\xBD" /* U+FFFD itself */,
   };
   for (const std::string& a : texts) {
     EXPECT_FALSE(lessIgnoreCase(a, a)) << a;
@@ -87,6 +88,21 @@ TEST(CaseInsensitiveTest, OrderingAgreesWithEquality) {
   }
   EXPECT_EQ(map.count("content-type"), 0u);
   EXPECT_EQ(map.count(std::string_view("aCcEpT")), 1u);
+}
+
+// Both would read as U+FFFD; they are different texts all the same.
+TEST(CaseInsensitiveTest, InvalidUtf8ComparesByItsBytes) {
+  EXPECT_FALSE(equalsIgnoreCase("\xFF", "\xFE"));
+  EXPECT_FALSE(equalsIgnoreCase("\xC3\x28x", "\xFF(x"));
+  EXPECT_FALSE(equalsIgnoreCase("A\xFF", "a\xFF"));
+  EXPECT_TRUE(equalsIgnoreCase("a\xFF", "a\xFF"));
+  EXPECT_TRUE(lessIgnoreCase("\xFE", "\xFF"));
+  EXPECT_FALSE(lessIgnoreCase("\xFF", "\xFE"));
+  EXPECT_TRUE(lessIgnoreCase("\xE2\x84\xAA", "\xFE"));  // valid texts come first
+  EXPECT_FALSE(endsWithIgnoreCase("file.\xFF", ".\xFE"));
+
+  std::map<std::string, int, CaseInsensitiveLess> map{{"\xFF", 1}, {"\xFE", 2}};
+  EXPECT_EQ(map.size(), 2u);
 }
 
 TEST(CaseInsensitiveTest, OrdersByLowerCasedBytes) {

@@ -13,6 +13,9 @@ namespace lum::fundamentals {
 std::u16string toWideString(std::string_view utf8);
 std::string toUtf8String(std::u16string_view utf16);
 
+// Whether `text` is UTF-8 that toWideString accepts.
+bool isValidUtf8(std::string_view text);
+
 // Lenient, as QString::fromStdString: invalid sequences become U+FFFD.
 QString toQString(std::string_view utf8);
 

@@ -90,6 +90,14 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 
 }  // namespace
 
+bool isValidUtf8(std::string_view text) {
+  char32_t codePoint = 0;
+  for (std::size_t position = 0; position < text.size();) {
+    if (!decodeUtf8(text, position, codePoint)) return false;
+  }
+  return true;
+}
+
 std::u16string toWideString(std::string_view utf8) {
   std::u16string wide;
   wide.reserve(utf8.size());

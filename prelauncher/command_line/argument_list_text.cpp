@@ -9,11 +9,24 @@
 namespace lum::prelauncher_application {
 namespace {
 
-// The option name of "-name", "--name" or either with "=value"; empty for anything else.
-std::string_view optionName(std::string_view argument) {
+// An option as the argument names it: "-name", "--name", either with "=value", or the Windows forms
+// "/name=value" and "/name:value". `separator` is where the value starts, less one.
+struct Option {
+  std::string_view name;  // empty for an argument that is no option
+  std::size_t separator = std::string_view::npos;
+};
+
+Option optionOf(std::string_view argument) {
+  if (argument.starts_with('/')) {
+    // A bare "/name" is more likely a path than an option; only the forms with a value count.
+    const std::size_t separator = argument.find_first_of("=:", 1);
+    if (separator == std::string_view::npos) return {};
+    return {argument.substr(1, separator - 1), separator};
+  }
   const std::size_t start = std::min(argument.find_first_not_of('-'), argument.size());
   if (start == 0) return {};
-  return argument.substr(start, argument.find('=', start) - start);
+  const std::size_t equals = argument.find('=', start);
+  return {argument.substr(start, equals - start), equals};
 }
 
 bool isSensitiveOption(std::string_view name) { return !name.empty() && http::isSensitiveKey(name); }
@@ -33,16 +46,15 @@ std::string argumentListForLog(const QStringList& arguments) {
       text += fundamentals::maskForLog(std::move(argument));
       continue;
     }
-    const std::string_view name = optionName(argument);
-    const std::size_t equals = argument.find('=');
-    if (!isSensitiveOption(name)) {
+    const Option option = optionOf(argument);
+    if (!isSensitiveOption(option.name)) {
       text += argument;
-    } else if (equals == std::string::npos) {
+    } else if (option.separator == std::string::npos) {
       text += argument;
       valueFollows = true;
     } else {
-      text += argument.substr(0, equals + 1);
-      text += fundamentals::maskForLog(argument.substr(equals + 1));
+      text += argument.substr(0, option.separator + 1);
+      text += fundamentals::maskForLog(argument.substr(option.separator + 1));
     }
   }
   text += "'";

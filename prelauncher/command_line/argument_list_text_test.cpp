@@ -24,6 +24,13 @@ TEST(ArgumentListForLog, QuotesEveryElementAndMasksSensitiveValues) {
       {{"--secret=abc", "token=abc", "---token=abc"}, "'--secret=abc', 'token=abc', '---token=...'"},
       {{"--launcher-session-identifier=0c2f", "--launcher-game-directory=/g"},
        "'--launcher-session-identifier=0c2f', '--launcher-game-directory=/g'"},
+      // Windows-style options, as the launcher and installers take them.
+      {{"/token=abcdefgh12345678", "/PASSWORD:secret"}, "'/token=abcd...5678', '/PASSWORD:s...t'"},
+      {{"/client_secret:a=b:c", "/code=x:y", "/secret:abcd"},
+       "'/client_secret:a...c', '/code=...', '/secret:abcd'"},
+      {{"/SILENT", "/DIR=/games/x", "/dir:c:", "/token", "abcd"},
+       "'/SILENT', '/DIR=/games/x', '/dir:c:', '/token', 'abcd'"},
+      {{"//token=abcd", "/g/token:abcd", "token:abcd"}, "'//token=abcd', '/g/token:abcd', 'token:abcd'"},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(argumentListForLog(testCase.arguments), testCase.text) << testCase.text;

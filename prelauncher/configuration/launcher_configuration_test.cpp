@@ -393,5 +393,24 @@ TEST_F(LauncherConfigurationFileTest, ConversionErrorsCarryTheLibraryReason) {
   }
 }
 
+TEST_F(LauncherConfigurationFileTest, AFileOverTheLimitIsNotRead) {
+  std::string content = R"({"executablePath":"g.exe","gameId":"g","platform":"steam"})";
+  content.resize(16 * 1024 * 1024 + 1, ' ');
+  const file_system::Path folder = write(content.c_str());
+  const std::string path = folder.string() + "/launcher-configuration.json";
+  try {
+    readLauncherConfiguration(folder);
+    ADD_FAILURE() << "read";
+  } catch (const ConfigurationParsingError& error) {
+    EXPECT_EQ(error.message(), "Failed to read the launcher game configuration file '" + path + "'.");
+    EXPECT_NE(error.rootExceptionText().find("The file holds 16777217 bytes, more than the 16777216 bytes allowed."),
+              std::string::npos)
+        << error.rootExceptionText();
+  }
+
+  content.resize(16 * 1024 * 1024);
+  EXPECT_NO_THROW(readLauncherConfiguration(write(content.c_str())));
+}
+
 }  // namespace
 }  // namespace lum::configuration

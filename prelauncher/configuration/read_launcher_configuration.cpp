@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "foundation/file_system/file_contents.h"
+#include "foundation/file_system/file_system_errors.h"
 #include "foundation/file_system/path_queries.h"
 #include "foundation/json/json_file.h"
-#include "foundation/file_system/file_contents.h"
 #include "foundation/logging/log.h"
 #include "prelauncher/configuration/internal/configuration_fields.h"
 #include "prelauncher/configuration/internal/configuration_parsers.h"
@@ -45,10 +46,18 @@ Poco::JSON::Object readConfigurationJson(const file_system::Path& directory) {
     throw ConfigurationParsingError(
         fmt::format("The launcher game configuration file '{}' doesn't exist.", path));
   }
-  const fundamentals::Optional<std::string> text = file_system::readFile(path.string());
+  // One byte more than allowed tells a file that is too large.
+  const fundamentals::Optional<std::string> text =
+      file_system::readFileStart(path.string(), file_system::kSettingsFileMaxBytes + 1);
   if (!text.hasValue()) {
     throw ConfigurationParsingError(
         fmt::format("Failed to read the launcher game configuration file '{}'.", path));
+  }
+  if (text.value().size() > file_system::kSettingsFileMaxBytes) {
+    throw ConfigurationParsingError(
+        fmt::format("Failed to read the launcher game configuration file '{}'.", path),
+        file_system::FileError(path.string(),
+                               file_system::tooLargeReason(path.string(), file_system::kSettingsFileMaxBytes)));
   }
   fundamentals::Optional<Poco::JSON::Object> root = json::parseObject(text.value());
   if (!root.hasValue()) {
