@@ -79,6 +79,14 @@ bool AccessTokenStore::invalidateIfCurrent(std::string_view authorizationHeader)
   return true;
 }
 
+fundamentals::Optional<AccessTokenStore::Expired> AccessTokenStore::invalidateIfExpired() {
+  std::lock_guard guard(mutex_);
+  const TimePoint now = clock_.now();
+  if (tokens_.state != TokenState::Valid || !(now > tokens_.expiry)) return {};
+  tokens_.state = TokenState::Invalid;
+  return Expired{now, tokens_.expiry};
+}
+
 fundamentals::Optional<std::string> AccessTokenStore::authorizationValue() const {
   std::lock_guard guard(mutex_);
   if (closed_ || !isUsableLocked()) return {};

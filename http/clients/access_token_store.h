@@ -59,6 +59,14 @@ class AccessTokenStore {
   // true when it did.
   bool invalidateIfCurrent(std::string_view authorizationHeader);
 
+  struct Expired {
+    TimePoint now;
+    TimePoint expiry;
+  };
+  // Makes the state Invalid when it is Valid and the clock has passed the expiry, tested and changed in one
+  // step so that a token installed meanwhile stays Valid; when it did, the time it saw and the expiry.
+  fundamentals::Optional<Expired> invalidateIfExpired();
+
   // The current header while the token may be sent, else nothing; always nothing once closed.
   fundamentals::Optional<std::string> authorizationValue() const;
   // For the client's destruction: the clock may go after this, and the value is never given again.

@@ -1,6 +1,7 @@
 #include "http/clients/authenticated_http_client.h"
 
 #include <QUrl>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -17,6 +18,7 @@ namespace {
 using service_library::logChannelInformation;
 using service_library::logCritical;
 using service_library::logDebug;
+using service_library::logError;
 using service_library::logInformation;
 using service_library::logTrace;
 using service_library::logWarning;
@@ -178,36 +180,78 @@ void AuthenticatedHttpClient::scheduleRequest(const HttpRequest& request,
                                               fundamentals::Optional<std::chrono::milliseconds> delay,
                                               fundamentals::Optional<TimePoint> time) {
   logInformation("Scheduling a request for sending later. URL: '{:uo}'", request);
-  bool first = false;
+  bool claimed = false;
   {
     std::lock_guard guard(mutex_);
     scheduledRequests_.push_back({request, std::move(listener), std::move(delay), std::move(time)});
     // Decided together with the append, so that of requests queued at the same moment exactly one
     // starts the refresh.
-    first = scheduledRequests_.size() == 1;
+    claimed = claimRefreshLocked();
   }
-  if (first && tokens_->state() == TokenState::Invalid) performRefreshRequest();
+  if (claimed) runRefreshes();
+}
+
+bool AuthenticatedHttpClient::claimRefreshLocked() {
+  // The token store's lock is only ever taken inside this one, never the other way round.
+  if (refreshing_ || scheduledRequests_.empty() || tokens_->state() != TokenState::Invalid) return false;
+  refreshing_ = true;
+  return true;
+}
+
+void AuthenticatedHttpClient::runRefreshes() {
+  bool again = true;
+  while (again) {
+    try {
+      performRefreshRequest();
+    } catch (...) {
+      // A listener threw; the next request that has to wait starts a refresh again.
+      std::lock_guard guard(mutex_);
+      refreshing_ = false;
+      throw;
+    }
+    // A request queued after the refresh had failed the waiting ones, or a 401 that invalidated the new
+    // token while requests still wait for the scheduler, needs a refresh that nobody else starts.
+    std::lock_guard guard(mutex_);
+    refreshing_ = false;
+    again = claimRefreshLocked();
+  }
 }
 
 void AuthenticatedHttpClient::performRefreshRequest() {
   const AccessTokenStore::Tokens current = tokens_->tokens();
   logChannelInformation("Security", "Performing a refresh request: refresh token={}",
                         fundamentals::maskForLog(current.refreshToken));
-  const AuthenticationTokens result = tokenFunction_(
-      senders_.sender(RequestType::Normal), current.refreshToken, clientId_, clientSecret_, current.extra);
+  AuthenticationTokens result;
+  try {
+    result = tokenFunction_(senders_.sender(RequestType::Normal), current.refreshToken, clientId_,
+                            clientSecret_, current.extra);
+  } catch (const std::exception& error) {
+    logError("The token function failed while refreshing the access token. {}", error.what());
+    failScheduledRequests();
+    return;
+  } catch (...) {
+    logError("The token function failed while refreshing the access token with an exception of an unknown "
+             "type.");
+    failScheduledRequests();
+    return;
+  }
+  // Whatever does not bring a token fails the waiting requests: nothing would ever release them.
   switch (result.result) {
     case AuthenticationTokens::Result::Success:
       onAuthenticationSucceeded(result);
-      break;
+      return;
     case AuthenticationTokens::Result::InvalidRequest:
       logWarning("Authorization response is HTTP_INVALID_REQUEST; assuming our credentials are invalid.");
+      failScheduledRequests();
       notifyListeners([](AuthenticationListener& listener) { listener.onAuthenticationLost(); });
-      break;
+      return;
     case AuthenticationTokens::Result::Failed:
     case AuthenticationTokens::Result::AccessDenied:
       onAuthenticationFailed(result);
-      break;
+      return;
   }
+  logWarning("The token function gave the unknown result {}.", static_cast<std::int32_t>(result.result));
+  failScheduledRequests();
 }
 
 void AuthenticatedHttpClient::onAuthenticationSucceeded(const AuthenticationTokens& tokens) {
@@ -263,6 +307,30 @@ void AuthenticatedHttpClient::clearAuthentication() {
 
 bool AuthenticatedHttpClient::isAccessTokenExpired() const { return tokens_->isExpired(); }
 
+bool AuthenticatedHttpClient::expireAccessTokenIfDue() {
+  const fundamentals::Optional<AccessTokenStore::Expired> expired = tokens_->invalidateIfExpired();
+  if (!expired) return false;
+  logInformation("Assuming that current access token has expired: now={}, expires={}",
+                 expired.value().now.time_since_epoch().count(),
+                 expired.value().expiry.time_since_epoch().count());
+  logStateChange(TokenState::Valid, TokenState::Invalid);
+  // Requests queued while the token was Valid but expired started no refresh; this is their one.
+  std::exception_ptr listenerError;
+  try {
+    notifyListeners([](AuthenticationListener& listener) { listener.onTokenExpired(); });
+  } catch (...) {
+    listenerError = std::current_exception();
+  }
+  bool claimed = false;
+  {
+    std::lock_guard guard(mutex_);
+    claimed = claimRefreshLocked();
+  }
+  if (claimed) runRefreshes();
+  if (listenerError) std::rethrow_exception(listenerError);
+  return true;
+}
+
 void AuthenticatedHttpClient::setAccessTokenState(TokenState state) {
   logStateChange(tokens_->exchangeState(state), state);
 }
@@ -273,18 +341,28 @@ void AuthenticatedHttpClient::logStateChange(TokenState from, TokenState to) con
 
 void AuthenticatedHttpClient::sendScheduledRequests() {
   logInformation("Sending {} scheduled requests.", scheduledRequestCount());
-  while (fundamentals::Optional<ScheduledRequest> next = takeScheduledRequest()) {
-    ScheduledRequest& scheduled = next.value();
+  while (fundamentals::Optional<ScheduledRequest> next = takeScheduledRequest())
+    sendScheduledRequest(next.value());
+}
+
+void AuthenticatedHttpClient::sendScheduledRequest(ScheduledRequest& scheduled) {
+  // The listener is handed over as a copy: it still has to hear of a sender that throws.
+  try {
     if (scheduled.delay) {
-      sendRequestWithAuthenticationAfter(scheduled.delay.value(), scheduled.request,
-                                         std::move(scheduled.listener));
+      sendRequestWithAuthenticationAfter(scheduled.delay.value(), scheduled.request, scheduled.listener);
     } else if (scheduled.time) {
-      sendRequestWithAuthenticationAt(scheduled.time.value(), scheduled.request,
-                                      std::move(scheduled.listener));
+      sendRequestWithAuthenticationAt(scheduled.time.value(), scheduled.request, scheduled.listener);
     } else {
-      sendRequestWithAuthentication(scheduled.request, std::move(scheduled.listener));
+      sendRequestWithAuthentication(scheduled.request, scheduled.listener);
     }
+    return;
+  } catch (const std::exception& error) {
+    logError("Failed to send the scheduled request '{:uo}'. {}", scheduled.request, error.what());
+  } catch (...) {
+    logError("Failed to send the scheduled request '{:uo}' with an exception of an unknown type.",
+             scheduled.request);
   }
+  failRequest(scheduled.request, scheduled.listener);
 }
 
 fundamentals::Optional<AuthenticatedHttpClient::ScheduledRequest> AuthenticatedHttpClient::takeScheduledRequest() {
@@ -312,8 +390,9 @@ void AuthenticatedHttpClient::addAuthorization(HttpRequest& request) const {
     }
     case HttpRequest::AuthenticationMode::QueryParameter: {
       const std::string token = tokens_->tokens().accessToken;
-      // The query holds its values encoded, so a token can never add parameters of its own.
-      request.query.add(std::string(kTokenParameter),
+      // The query holds its values encoded, so a token can never add parameters of its own. A request
+      // that goes out again (after a 401) carries the token it was sent with: that one is replaced.
+      request.query.set(std::string(kTokenParameter),
                         QUrl::toPercentEncoding(QString::fromStdString(token)).toStdString());
       logChannelInformation("HttpTraffic", "Sending request with authorization param: {}",
                             fundamentals::maskForLog(token));

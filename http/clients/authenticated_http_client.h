@@ -30,9 +30,10 @@ class SenderQueueSelector;
 class ThreadedHttpClient;
 
 // Adds the user's authorisation to the requests that ask for it and sends every request through the
-// sender of its processor pair. While no usable access token exists such requests wait here; when the
-// token was invalidated, the first of them makes the token function run, on the thread that queued it.
-// Requests answered with 401 are retried up to three times.
+// sender of its processor pair. While no usable access token exists such requests wait here; while the
+// token is Invalid and requests wait, one refresh runs, on the thread that made it needed (the one that
+// queued the first waiting request, or the one that found the token expired). A refresh that does not
+// bring a token fails every waiting request. Requests answered with 401 are retried up to three times.
 //
 // Tokens appear in logs only masked. No lock of the client is held while a listener, the token function
 // or a sender is called, so each of them may call back into the client.
@@ -44,7 +45,7 @@ class AuthenticatedHttpClient : public QObject {
 
   // Builds the threaded client with its processor pairs and lends the "Authorization" value to the
   // header-value registry when one exists; a registry that already has that name makes it throw.
-  // The identifier and secret views and `clock` must outlive the client.
+  // The identifier and secret are copied; `clock` must outlive the client.
   AuthenticatedHttpClient(std::string_view clientId, std::string_view clientSecret,
                           const fundamentals::SteadyClock& clock,
                           fundamentals::Optional<std::string> userAgent, std::uint64_t downloadProcessorCount,
@@ -66,8 +67,7 @@ class AuthenticatedHttpClient : public QObject {
   AuthenticatedHttpClient(const AuthenticatedHttpClient&) = delete;
   AuthenticatedHttpClient& operator=(const AuthenticatedHttpClient&) = delete;
 
-  // Failures reach the listener. An exception from the token function, when this call starts a refresh,
-  // reaches the caller; the request is then already waiting.
+  // Failures reach the listener, also those of a refresh that this call starts.
   void sendRequest(HttpRequest& request, std::shared_ptr<ResponseListener> listener);
   void sendRequestAfter(const std::chrono::milliseconds& delay, HttpRequest& request,
                         std::shared_ptr<ResponseListener> listener);
@@ -80,7 +80,11 @@ class AuthenticatedHttpClient : public QObject {
   // True when the state is Valid and the clock has passed the expiry.
   bool isAccessTokenExpired() const;
   void setAccessTokenState(TokenState state);
-  // Sends every waiting request with the current authorisation, oldest first.
+  // When the state is Valid and the token has expired: makes it Invalid (tested and changed in one step),
+  // tells every listener, and starts the refresh when requests wait. True when the token had expired.
+  bool expireAccessTokenIfDue();
+  // Sends every waiting request with the current authorisation, oldest first. A sender that throws fails
+  // only that request.
   void sendScheduledRequests();
   std::size_t scheduledRequestCount() const;
 
@@ -128,6 +132,10 @@ class AuthenticatedHttpClient : public QObject {
   void scheduleRequest(const HttpRequest& request, std::shared_ptr<ResponseListener> listener,
                        fundamentals::Optional<std::chrono::milliseconds> delay,
                        fundamentals::Optional<TimePoint> time);
+  // Under `mutex_`: true when a refresh is needed and none runs; the caller is then to run it.
+  bool claimRefreshLocked();
+  // Runs the claimed refresh, and another while one is still needed when it ends.
+  void runRefreshes();
   void performRefreshRequest();
   void onAuthenticationSucceeded(const AuthenticationTokens& tokens);
   void onAuthenticationFailed(const AuthenticationTokens& tokens);
@@ -140,6 +148,7 @@ class AuthenticatedHttpClient : public QObject {
                                           std::shared_ptr<ResponseListener> listener);
   void sendRequestWithAuthenticationAt(const TimePoint& time, HttpRequest& request,
                                        std::shared_ptr<ResponseListener> listener);
+  void sendScheduledRequest(ScheduledRequest& scheduled);
   std::shared_ptr<ResponseListener> sniffing(std::shared_ptr<ResponseListener> listener);
   // False when the response is kept from the listener because the request goes out again.
   bool onResponseSniffed(const HttpRequest& request, const HttpResponse& response,
@@ -148,13 +157,14 @@ class AuthenticatedHttpClient : public QObject {
   template <typename Notification>
   void notifyListeners(const Notification& notification) const;
 
-  const std::string_view clientId_;
-  const std::string_view clientSecret_;
+  const std::string clientId_;
+  const std::string clientSecret_;
   SenderQueueSelector& senders_;
   mutable std::mutex listenersMutex_;
   std::vector<std::shared_ptr<AuthenticationListener>> listeners_;
-  mutable std::mutex mutex_;  // guards scheduledRequests_
+  mutable std::mutex mutex_;  // guards scheduledRequests_ and refreshing_
   std::deque<ScheduledRequest> scheduledRequests_;
+  bool refreshing_ = false;
   std::mutex retryCountsMutex_;
   std::map<std::uint64_t, std::uint32_t> retryCounts_;
   // Shared with the "Authorization" value provider, which may outlive the client.

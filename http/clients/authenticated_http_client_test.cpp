@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,10 @@ AuthenticationTokens tokens(std::string access, std::string refresh, std::int64_
 }
 
 AuthenticationTokens failed(AuthenticationTokens::Result result) { return tokens("", "", 0, result); }
+
+void finishWithNoContent(const HttpRequest& request, const std::shared_ptr<ResponseListener>& listener) {
+  listener->onFinished(request, responseWith(request, HttpStatusCode::NoContent));
+}
 
 HttpRequest requestWith(HttpRequest::AuthenticationMode mode, RequestType type = RequestType::Normal) {
   HttpRequest request(mode, HttpRequest::Priority::Medium);
@@ -391,23 +396,182 @@ TEST(AuthenticatedHttpClientTest, TheTokenFunctionAndTheListenersMayCallBackInto
   EXPECT_EQ(h.client->tokenState(), TokenState::Invalid);
 }
 
-TEST(AuthenticatedHttpClientTest, AnInvalidRequestRefreshReportsLostAuthenticationAndKeepsTheQueue) {
+TEST(AuthenticatedHttpClientTest, ARefreshThatBringsNoTokenFailsTheWaitingRequestsAndAllowsTheNextOne) {
+  struct Case {
+    const char* name;
+    std::function<AuthenticationTokens()> outcome;
+    std::vector<std::string> heardByListeners;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"invalid request", [] { return failed(AuthenticationTokens::Result::InvalidRequest); },
+       {"authenticationLost"},
+       "Authorization response is HTTP_INVALID_REQUEST; assuming our credentials are invalid."},
+      {"failed", [] { return failed(AuthenticationTokens::Result::Failed); }, {"refreshFailed"},
+       "Failed to refresh authentication."},
+      {"access denied", [] { return failed(AuthenticationTokens::Result::AccessDenied); }, {"refreshFailed"},
+       "Access is denied during refresh authentication."},
+      {"unknown result", [] { return failed(static_cast<AuthenticationTokens::Result>(7)); }, {},
+       "The token function gave the unknown result 7."},
+      {"standard exception",
+       []() -> AuthenticationTokens { throw std::runtime_error("token service unreachable"); }, {},
+       "The token function failed while refreshing the access token. token service unreachable"},
+      {"exception of another type", []() -> AuthenticationTokens { throw 42; }, {},
+       "The token function failed while refreshing the access token with an exception of an unknown type."},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    Harness h;
+    h.authenticate(TokenState::Invalid);
+    const auto first = std::make_shared<RecordingResponseListener>();
+    const auto second = std::make_shared<RecordingResponseListener>();
+    h.refresh = [&](const std::string&) {
+      // Queued while the refresh runs: it waits for this one.
+      HttpRequest request = requestWith(HttpRequest::AuthenticationMode::Header);
+      h.client->sendRequest(request, second);
+      return testCase.outcome();
+    };
+    HttpRequest request = requestWith(HttpRequest::AuthenticationMode::Header);
+
+    runWithinTenSeconds([&] { EXPECT_NO_THROW(h.client->sendRequest(request, first)); });
+
+    EXPECT_EQ(h.refreshCount.load(), 1);
+    EXPECT_EQ(first->heard(), std::vector<std::string>{"error Other"});
+    EXPECT_EQ(second->heard(), std::vector<std::string>{"error Other"});
+    EXPECT_EQ(h.client->scheduledRequestCount(), 0u);
+    EXPECT_EQ(h.client->tokenState(), TokenState::Invalid);
+    EXPECT_EQ(h.authListener->heard(), testCase.heardByListeners);
+    EXPECT_TRUE(h.capture.contains(testCase.logged));
+    EXPECT_TRUE(h.capture.contains("Failing 2 scheduled requests"));
+    EXPECT_EQ(h.senders.normal.sentCount(), 0u);
+
+    // The next request that has to wait refreshes again, and goes once that brings a token.
+    h.refresh = [](const std::string&) { return tokens("access-2", "refresh-2"); };
+    const auto third = std::make_shared<RecordingResponseListener>();
+    HttpRequest next = requestWith(HttpRequest::AuthenticationMode::Header);
+    h.client->sendRequest(next, third);
+    EXPECT_EQ(h.refreshCount.load(), 2);
+    EXPECT_EQ(h.client->tokenState(), TokenState::Valid);
+    h.client->sendScheduledRequests();
+    ASSERT_EQ(h.senders.normal.sentCount(), 1u);
+    EXPECT_EQ(authorizationOf(h.senders.normal.sentAt(0).request), "Bearer access-2");
+  }
+}
+
+TEST(AuthenticatedHttpClientTest, RequestsStillWaitingWhenTheClientGoesHearNothing) {
   const auto listener = std::make_shared<RecordingResponseListener>();
   {
     Harness h;
-    h.authenticate(TokenState::Invalid);
-    h.refresh = [](const std::string&) { return failed(AuthenticationTokens::Result::InvalidRequest); };
+    h.authenticate();
+    h.clock.advance(3601s);
     HttpRequest request = requestWith(HttpRequest::AuthenticationMode::Header);
     h.client->sendRequest(request, listener);
-
-    EXPECT_EQ(h.authListener->heard(), std::vector<std::string>{"authenticationLost"});
-    EXPECT_TRUE(h.capture.contains(
-        "Authorization response is HTTP_INVALID_REQUEST; assuming our credentials are invalid."));
-    EXPECT_EQ(h.client->tokenState(), TokenState::Invalid);
     EXPECT_EQ(h.client->scheduledRequestCount(), 1u);
   }
-  // Destroyed with the request still waiting: its listener hears nothing.
   EXPECT_TRUE(listener->heard().empty());
+}
+
+TEST(AuthenticatedHttpClientTest, AnExpiryFoundWhileRequestsWaitStartsExactlyOneRefresh) {
+  Harness h;
+  h.authenticate();
+  h.refresh = [](const std::string& refreshToken) {
+    EXPECT_EQ(refreshToken, "refresh-1");
+    return tokens("access-2", "refresh-2");
+  };
+  h.clock.advance(3601s);
+  // Valid but expired: they wait and start no refresh of their own.
+  HttpRequest first = requestWith(HttpRequest::AuthenticationMode::Header);
+  HttpRequest second = requestWith(HttpRequest::AuthenticationMode::QueryParameter);
+  h.client->sendRequest(first, nullptr);
+  h.client->sendRequest(second, nullptr);
+  EXPECT_EQ(h.refreshCount.load(), 0);
+
+  EXPECT_TRUE(h.client->expireAccessTokenIfDue());
+
+  EXPECT_EQ(h.refreshCount.load(), 1);
+  EXPECT_EQ(h.authListener->heard(), (std::vector<std::string>{"tokenExpired", "tokenRefreshed"}));
+  EXPECT_TRUE(h.capture.contains("Assuming that current access token has expired: now="));
+  EXPECT_TRUE(h.capture.contains("Changing access token state from 'Valid' to 'Invalid'."));
+  EXPECT_EQ(h.client->tokenState(), TokenState::Valid);
+  // The new token is not expired: nothing more happens.
+  EXPECT_FALSE(h.client->expireAccessTokenIfDue());
+  EXPECT_EQ(h.refreshCount.load(), 1);
+  h.client->sendScheduledRequests();
+  ASSERT_EQ(h.senders.normal.sentCount(), 2u);
+  EXPECT_EQ(authorizationOf(h.senders.normal.sentAt(0).request), "Bearer access-2");
+  EXPECT_EQ(queryValues(h.senders.normal.sentAt(1).request, "token"), std::vector<std::string>{"access-2"});
+}
+
+TEST(AuthenticatedHttpClientTest, AnExpiryWithoutWaitingRequestsOnlyInvalidatesTheToken) {
+  Harness h;
+  h.authenticate();
+  EXPECT_FALSE(h.client->expireAccessTokenIfDue());
+  h.clock.advance(3601s);
+
+  EXPECT_TRUE(h.client->expireAccessTokenIfDue());
+
+  EXPECT_EQ(h.client->tokenState(), TokenState::Invalid);
+  EXPECT_EQ(h.refreshCount.load(), 0);
+  EXPECT_EQ(h.authListener->heard(), std::vector<std::string>{"tokenExpired"});
+  // An Invalid token does not expire again.
+  EXPECT_FALSE(h.client->expireAccessTokenIfDue());
+  EXPECT_EQ(h.authListener->heard(), std::vector<std::string>{"tokenExpired"});
+}
+
+TEST(AuthenticatedHttpClientTest, ASenderThatThrowsFailsOnlyThatScheduledRequest) {
+  Harness h;
+  h.authenticate();
+  h.clock.advance(3601s);
+  std::vector<std::shared_ptr<RecordingResponseListener>> listeners;
+  for (int index = 0; index < 3; ++index) {
+    listeners.push_back(std::make_shared<RecordingResponseListener>());
+    HttpRequest request = requestWith(HttpRequest::AuthenticationMode::Header);
+    h.client->sendRequest(request, listeners.back());
+  }
+  h.senders.normal.addReaction(finishWithNoContent);
+  h.senders.normal.addReaction(
+      [](const HttpRequest&, const std::shared_ptr<ResponseListener>&) { throw std::runtime_error("full"); });
+  h.senders.normal.addReaction(finishWithNoContent);
+  h.authenticate();
+
+  EXPECT_NO_THROW(h.client->sendScheduledRequests());
+
+  EXPECT_EQ(h.senders.normal.sentCount(), 3u);
+  EXPECT_EQ(h.client->scheduledRequestCount(), 0u);
+  EXPECT_EQ(listeners[0]->heard(), std::vector<std::string>{"finished 204"});
+  EXPECT_EQ(listeners[1]->heard(), std::vector<std::string>{"error Other"});
+  EXPECT_EQ(listeners[2]->heard(), std::vector<std::string>{"finished 204"});
+  EXPECT_TRUE(h.capture.contains("Failed to send the scheduled request 'https://api.example/users/me'. full"));
+}
+
+TEST(AuthenticatedHttpClientTest, KeepsItsOwnCopiesOfTheClientIdentifierAndSecret) {
+  auto clientId = std::make_unique<std::string>(kClientId);
+  auto clientSecret = std::make_unique<std::string>(kClientSecret);
+  http::testing::ManualSteadyClock clock;
+  RecordingSenders senders;
+  std::string seenId;
+  std::string seenSecret;
+  AuthenticatedHttpClient client(
+      *clientId, *clientSecret, clock, senders, nullptr,
+      [&](RequestSender&, const std::string&, const std::string_view& id, const std::string_view& secret,
+          const fundamentals::Optional<std::string>&) {
+        seenId = id;
+        seenSecret = secret;
+        return failed(AuthenticationTokens::Result::Failed);
+      });
+  // The caller's texts change and go, as a settings object's may.
+  clientId->assign(clientId->size(), 'x');
+  clientSecret->assign(clientSecret->size(), 'y');
+  clientId.reset();
+  clientSecret.reset();
+  client.setAsAuthenticated(tokens("access-1", "refresh-1"));
+  client.setAccessTokenState(TokenState::Invalid);
+
+  HttpRequest request = requestWith(HttpRequest::AuthenticationMode::Header);
+  client.sendRequest(request, nullptr);
+
+  EXPECT_EQ(seenId, kClientId);
+  EXPECT_EQ(seenSecret, kClientSecret);
 }
 
 TEST(AuthenticatedHttpClientTest, TokensAppearInLogsOnlyMasked) {
@@ -447,7 +611,7 @@ TEST(AuthenticatedHttpClientTest, TokensAppearInLogsOnlyMasked) {
   }
 }
 
-TEST(AuthenticatedHttpClientTest, ATokenParameterIsAddedEncodedAfterTheOneTheRequestCarries) {
+TEST(AuthenticatedHttpClientTest, ATokenParameterIsAddedEncodedAndReplacesTheStaleOne) {
   Harness h;
   h.authenticate();
   HttpRequest request = requestWith(HttpRequest::AuthenticationMode::QueryParameter);
@@ -463,9 +627,9 @@ TEST(AuthenticatedHttpClientTest, ATokenParameterIsAddedEncodedAfterTheOneTheReq
   h.client->sendScheduledRequests();
 
   const SentRequest second = h.senders.normal.sentAt(1);
-  EXPECT_EQ(queryValues(second.request, "token"), (std::vector<std::string>{"access-1", "a%26b%3Dc%20d"}));
-  EXPECT_EQ(fmt::format("{:u}", second.request),
-            "https://api.example/users/me?page=2&token=access-1&token=a%26b%3Dc%20d");
+  // Only the current token goes; the one of the earlier attempt is gone.
+  EXPECT_EQ(queryValues(second.request, "token"), std::vector<std::string>{"a%26b%3Dc%20d"});
+  EXPECT_EQ(fmt::format("{:u}", second.request), "https://api.example/users/me?page=2&token=a%26b%3Dc%20d");
 }
 
 TEST(AuthenticatedHttpClientTest, EachFormOfSendingKeepsItsDelayOrTimeAndItsKind) {

@@ -60,10 +60,10 @@ HttpClientManager::HttpClientManager(std::string_view clientId,
                                      fundamentals::Optional<std::string> userAgent,
                                      TokenRequestFunction tokenFunction,
                                      QObject* parent)
-    : HttpManager(parent) {
+    : HttpManager(parent), clientId(clientId), clientSecret(clientSecret) {
   auto listener = std::make_shared<AuthListener>(*this);
   client = std::make_unique<internals::AuthenticatedHttpClient>(
-      clientId, clientSecret, clock, std::move(userAgent), downloadProcessorCount,
+      this->clientId, this->clientSecret, clock, std::move(userAgent), downloadProcessorCount,
       std::move(downloadBandwidthLimit), pauseSignal, std::move(eTagDbSuffix), normalProcessorCount,
       std::move(listener), std::move(tokenFunction));
   stopRequested.exchange(false);
@@ -114,22 +114,18 @@ HttpClientManager::~HttpClientManager() {
   client.reset();
 }
 
+// Both loops sleep after every pass, also after one that threw: a fault that repeats must not make them
+// spin.
 void HttpClientManager::listenerProcessorLoop() {
   do {
     try {
-      if (client->isAccessTokenExpired()) {
-        service_library::logInformation("Assuming that current access token has expired: now={}, expires={}",
-                                        clock.now().time_since_epoch().count(),
-                                        client->expiry().time_since_epoch().count());
-        client->setAccessTokenState(TokenState::Invalid);
-        for (const auto& listener : client->listeners())
-          listener->onTokenExpired();
-      }
-      std::this_thread::sleep_for(kPollInterval);
+      // Makes an expired token Invalid, tells the listeners and starts the refresh for waiting requests.
+      client->expireAccessTokenIfDue();
     } catch (const std::exception& exception) {
       service_library::logCritical("An exception occurred while processing request listeners. {}",
                                    exception.what());
     }
+    std::this_thread::sleep_for(kPollInterval);
   } while (!stopRequested.load());
 }
 
@@ -140,10 +136,10 @@ void HttpClientManager::requestSchedulerLoop() {
       if (client->scheduledRequestCount() != 0 && client->tokenState() == TokenState::Valid) {
         client->sendScheduledRequests();
       }
-      std::this_thread::sleep_for(kPollInterval);
     } catch (const std::exception& exception) {
       service_library::logError("An exception occurred while scheduling requests. {}", exception.what());
     }
+    std::this_thread::sleep_for(kPollInterval);
   } while (!stopRequested.load());
 }
 

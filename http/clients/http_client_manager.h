@@ -34,7 +34,7 @@ class HttpClientManager : public HttpManager, private internals::AuthenticationL
   Q_OBJECT
 
  public:
-  // The identifier and secret views must outlive the manager. Its threads start here; throws
+  // The identifier and secret are copied. Its threads start here; throws
   // std::system_error when one cannot be started.
   HttpClientManager(std::string_view clientId,
                     std::string_view clientSecret,
@@ -116,6 +116,9 @@ class HttpClientManager : public HttpManager, private internals::AuthenticationL
   RequestSender* activeGameDownloadSender() const;
   void setStatus(AuthenticationStatus status);
 
+  // Copies, so that the caller's texts may go once the manager is built.
+  const std::string clientId;
+  const std::string clientSecret;
   fundamentals::StdChronoClock<std::chrono::steady_clock> clock;
   std::atomic<std::int32_t> authenticationStatus{0};
   std::unique_ptr<internals::AuthenticatedHttpClient> client;

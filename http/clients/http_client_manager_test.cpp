@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/Channel.h>
+#include <Poco/Logger.h>
+#include <Poco/Message.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -226,14 +233,16 @@ TEST_F(HttpClientManagerTest, AnExpiredTokenIsMadeInvalidAndEveryListenerHearsIt
   EXPECT_EQ(heardSignals.expired.load(), 1);
 }
 
-TEST_F(HttpClientManagerTest, RequestsWaitingForATokenGoOnlyOnceItIsValid) {
+TEST_F(HttpClientManagerTest, ARejectedRefreshFailsTheWaitingRequestAndTheNextOneRefreshesAgain) {
   std::atomic<int> tokenRequests{0};
   auto manager = makeManager(0, [&](RequestSender&, const std::string&, const std::string_view&,
                                     const std::string_view&, const fundamentals::Optional<std::string>&) {
-    ++tokenRequests;
-    AuthenticationTokens rejected;
-    rejected.result = AuthenticationTokens::Result::InvalidRequest;
-    return rejected;
+    if (++tokenRequests == 1) {
+      AuthenticationTokens rejected;
+      rejected.result = AuthenticationTokens::Result::InvalidRequest;
+      return rejected;
+    }
+    return validTokens("fresh-access-token", 3600);
   });
   SignalCounts heardSignals(*manager);
   manager->setAsAuthenticated(validTokens("expired-token", 0));
@@ -241,22 +250,210 @@ TEST_F(HttpClientManagerTest, RequestsWaitingForATokenGoOnlyOnceItIsValid) {
 
   HttpRequest request = requestTo("private");
   request.authenticationMode = HttpRequest::AuthenticationMode::Header;
-  auto listener = send(*manager, request);
-  // The refresh was rejected: the request waits, and the request scheduler keeps it while the token is
-  // Invalid.
+  auto rejected = send(*manager, request);
+  // The refresh ran on this thread and was rejected: the request fails at once instead of waiting.
   EXPECT_EQ(tokenRequests.load(), 1);
   EXPECT_EQ(heardSignals.lost.load(), 1);
-  std::this_thread::sleep_for(200ms);
+  const std::vector<Heard> heard = rejected->heard();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].error, fundamentals::Optional<ErrorType>(ErrorType::Other));
   EXPECT_TRUE(server->requests().empty());
-  EXPECT_TRUE(listener->heard().empty());
 
-  manager->setAsAuthenticated(validTokens("fresh-access-token", 3600));
+  // The next request refreshes again; it goes once the token is valid.
+  auto listener = send(*manager, request);
+  EXPECT_EQ(tokenRequests.load(), 2);
   ASSERT_TRUE(listener->waitForOutcome());
   const auto requests = server->requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].header("Authorization"), std::optional<std::string>("Bearer fresh-access-token"));
   EXPECT_EQ(listener->heard().back().status,
             fundamentals::Optional<HttpStatusCode>(HttpStatusCode::NoContent));
+}
+
+// Runs a function on the logging thread for every message logged while it lives, after the capture that
+// was active when it was made has the message, with no lock held. Made after that capture, gone before it.
+class LogObserver {
+ public:
+  using Observer = std::function<void(const std::string& text)>;
+
+  explicit LogObserver(Observer observer) {
+    Poco::Channel::Ptr capture = Poco::Logger::root().getChannel();
+    Poco::Logger::setChannel("", Poco::Channel::Ptr(new Channel(std::move(capture), std::move(observer))));
+  }
+  ~LogObserver() { Poco::Logger::setChannel("", previous_); }
+  LogObserver(const LogObserver&) = delete;
+  LogObserver& operator=(const LogObserver&) = delete;
+
+ private:
+  class Channel final : public Poco::Channel {
+   public:
+    Channel(Poco::Channel::Ptr next, Observer observer) : next_(std::move(next)), observer_(std::move(observer)) {}
+    void log(const Poco::Message& message) override {
+      if (next_) next_->log(message);
+      observer_(message.getText());
+    }
+
+   private:
+    Poco::Channel::Ptr next_;
+    const Observer observer_;
+  };
+
+  const Poco::Channel::Ptr previous_ = Poco::Logger::root().getChannel();
+};
+
+TEST_F(HttpClientManagerTest, ARequestQueuedAsTheTokenExpiresIsSentAfterExactlyOneRefresh) {
+  lum::testing::LogCapture capture;
+  // The request asks for the token just as the listener processor has found it expired.
+  const auto listener = std::make_shared<RecordingListener>();
+  std::atomic<bool> sent{false};
+  std::atomic<HttpClientManager*> target{nullptr};
+  const LogObserver observer([&](const std::string& text) {
+    if (text.find("Assuming that current access token has expired") == std::string::npos || sent.exchange(true))
+      return;
+    HttpRequest request = requestTo("private");
+    request.authenticationMode = HttpRequest::AuthenticationMode::Header;
+    target.load()->send(request, listener);
+  });
+  // The manager is given texts that change and go right after it is built.
+  auto clientId = std::make_unique<std::string>(kClientId);
+  auto clientSecret = std::make_unique<std::string>(kClientSecret);
+  std::atomic<int> tokenRequests{0};
+  auto manager = std::make_unique<HttpClientManager>(
+      *clientId, *clientSecret, 0, fundamentals::Optional<BytesPerSecond>(), fundamentals::globalPauseSignal(),
+      1, fundamentals::Optional<std::string>(), fundamentals::Optional<std::string>(kUserAgent),
+      [&](RequestSender&, const std::string& refreshToken, const std::string_view& id,
+          const std::string_view& secret, const fundamentals::Optional<std::string>&) {
+        ++tokenRequests;
+        EXPECT_EQ(refreshToken, "refresh-token-5678");
+        EXPECT_EQ(id, kClientId);
+        EXPECT_EQ(secret, kClientSecret);
+        return validTokens("fresh-access-token", 3600);
+      });
+  target = manager.get();
+  clientId->assign(clientId->size(), 'x');
+  clientSecret->assign(clientSecret->size(), 'y');
+  clientId.reset();
+  clientSecret.reset();
+
+  manager->setAsAuthenticated(validTokens("expiring-token", -1));
+
+  ASSERT_TRUE(listener->waitForOutcome());
+  EXPECT_EQ(tokenRequests.load(), 1);
+  const auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("Authorization"), std::optional<std::string>("Bearer fresh-access-token"));
+  EXPECT_EQ(listener->heard().back().status,
+            fundamentals::Optional<HttpStatusCode>(HttpStatusCode::NoContent));
+  EXPECT_EQ(manager->tokenState(), TokenState::Valid);
+}
+
+// Keeps the steady time of each call, for the loops' pace.
+class CallTimes {
+ public:
+  std::size_t add() {
+    std::lock_guard guard(mutex_);
+    times_.push_back(std::chrono::steady_clock::now());
+    return times_.size();
+  }
+  std::vector<std::chrono::steady_clock::time_point> times() const {
+    std::lock_guard guard(mutex_);
+    return times_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::chrono::steady_clock::time_point> times_;
+};
+
+// A listener that fails every expiry notification and, the first two times, makes the token expire again,
+// so that the next pass of the listener processor fails too.
+class FailingExpiryListener final : public internals::AuthenticationListener {
+ public:
+  explicit FailingExpiryListener(HttpClientManager& manager) : manager_(manager) {}
+  void onLoginSucceeded(const AuthenticationTokens&) override {}
+  void onLoginFailed(const AuthenticationTokens&) override {}
+  void onAuthenticationLost() override {}
+  void onTokenRefreshed(const AuthenticationTokens&) override {}
+  void onRefreshFailed(const AuthenticationTokens&) override {}
+  void onTokenExpired() override {
+    if (calls.add() < 3)
+      manager_.setAsAuthenticated(validTokens("expired-again", -1));
+    throw std::runtime_error("listener failed");
+  }
+
+  CallTimes calls;
+
+ private:
+  HttpClientManager& manager_;
+};
+
+// Fails every error notification by throwing and, the first two times, sends its request again, so that
+// the next pass of the request scheduler fails too.
+class FailingResendingListener final : public ResponseListener {
+ public:
+  FailingResendingListener(HttpClientManager& manager, HttpRequest request)
+      : manager_(manager), request_(std::move(request)) {}
+  void onStarted(const HttpRequest&) override {}
+  void onFinished(const HttpRequest&, const HttpResponse&) override {}
+  void onError(const HttpRequest&, ErrorType error, const fundamentals::Optional<HttpResponse>&) override {
+    EXPECT_EQ(error, ErrorType::Other);
+    if (calls.add() < 3) {
+      HttpRequest again = request_;
+      manager_.send(again, self.lock());
+    }
+    throw std::runtime_error("listener failed");
+  }
+
+  CallTimes calls;
+  std::weak_ptr<FailingResendingListener> self;
+
+ private:
+  HttpClientManager& manager_;
+  const HttpRequest request_;
+};
+
+TEST_F(HttpClientManagerTest, BothLoopsPauseAfterAPassThatThrew) {
+  lum::testing::LogCapture capture;
+  const auto paceOf = [](const CallTimes& calls) {
+    const auto times = calls.times();
+    return times.size() < 3 ? std::chrono::nanoseconds(0) : times[2] - times[0];
+  };
+  {
+    auto manager = makeManager();
+    auto listener = std::make_shared<FailingExpiryListener>(*manager);
+    manager->addAuthenticationListener(listener);
+    manager->setAsAuthenticated(validTokens("expired", -1));
+
+    ASSERT_TRUE(eventually([&] { return listener->calls.times().size() == 3; }));
+    // Three passes are two pauses of 50 ms apart.
+    EXPECT_GE(paceOf(listener->calls), 100ms);
+    EXPECT_TRUE(capture.contains("An exception occurred while processing request listeners. listener failed"));
+    manager.reset();
+  }
+  {
+    // Every token it gets has expired, so the request waits again each time it is sent.
+    auto manager = makeManager(0, [](RequestSender&, const std::string&, const std::string_view&,
+                                     const std::string_view&, const fundamentals::Optional<std::string>&) {
+      return validTokens("expired", -1);
+    });
+    // Sending through the Normal pair throws on the caller's thread.
+    manager->addHeadersProvider([]() -> std::unordered_map<std::string, std::string> {
+      throw std::runtime_error("no headers today");
+    });
+    manager->setAsAuthenticated(validTokens("expired", -1));
+    HttpRequest request = requestTo("private");
+    request.authenticationMode = HttpRequest::AuthenticationMode::Header;
+    auto listener = std::make_shared<FailingResendingListener>(*manager, request);
+    listener->self = listener;
+    manager->send(request, listener);
+
+    ASSERT_TRUE(eventually([&] { return listener->calls.times().size() == 3; }));
+    EXPECT_GE(paceOf(listener->calls), 100ms);
+    EXPECT_TRUE(capture.contains("An exception occurred while scheduling requests. listener failed"));
+    EXPECT_TRUE(capture.contains("no headers today"));
+    manager.reset();
+    EXPECT_EQ(listener->calls.times().size(), 3u);
+  }
 }
 
 TEST_F(HttpClientManagerTest, LoggingOut) {

@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "foundation/strings/mask_for_log.h"
 #include "http/values/http_status_check.h"
 #include "http/transport/recording_request_sender_test_support.h"
 #include "http/clients/internal/response_fetcher_error.h"
@@ -136,6 +138,50 @@ TEST(EnsureNoContentTest, AcceptsOnly204) {
       EXPECT_EQ(error.status, testCase.response.statusCode);
     }
   }
+}
+
+// What ensureNoContent's error shows of the body.
+std::string errorContentOf(const HttpResponse& response) {
+  try {
+    synchronous_request::ensureNoContent(response);
+  } catch (const synchronous_request::UnexpectedHttpStatus& error) {
+    const std::string message = error.message();
+    const std::string before = "Error content: '";
+    const auto start = message.find(before);
+    const auto end = message.rfind("', response code: ");
+    if (start == std::string::npos || end == std::string::npos) return "<unexpected message: " + message + ">";
+    return message.substr(start + before.size(), end - start - before.size());
+  }
+  return "<no error>";
+}
+
+TEST(EnsureNoContentTest, TheBodyInTheErrorIsMaskedAndCutShort) {
+  const std::string token(64, 't');
+  const std::string longJson = "{\"access_token\":\"" + token + "\",\"padding\":\"" + std::string(200000, 'p') + "\"}";
+  const std::string maskedStart = "{\"access_token\":\"" + fundamentals::maskForLog(token) + "\",\"padding\":\"";
+  std::string cutLongJson = maskedStart;
+  cutLongJson.resize(512, 'p');
+  cutLongJson += "...";
+  const auto check = [&token](const char* name, const char* contentType, const std::string& body,
+                             const std::string& expected) {
+    SCOPED_TRACE(name);
+    HttpResponse response;
+    response.statusCode = HttpStatusCode::Ok;
+    response.headers.set("Content-Type", contentType);
+    response.content = QByteArray::fromStdString(body);
+
+    const std::string shown = errorContentOf(response);
+
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown.find(token), std::string::npos);
+  };
+  check("a long reply with a token", "application/json", longJson, cutLongJson);
+  check("form-encoded", "application/x-www-form-urlencoded", "error=invalid&refresh_token=abcdefghijkl",
+        "error=invalid&refresh_token=ab...kl");
+  check("exactly 512 bytes", "text/plain", std::string(512, 'e'), std::string(512, 'e'));
+  std::string cut513 = std::string(512, 'e');
+  cut513 += "...";
+  check("513 bytes", "text/plain", std::string(513, 'e'), cut513);
 }
 
 }  // namespace

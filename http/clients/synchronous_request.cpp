@@ -14,17 +14,20 @@ using internals::SyncResponseListener;
 using ErrorType = ResponseListener::ErrorType;
 
 // Waits until the attempt has ended, or the abort signal is set; true when it took longer than the
-// request's time-out. A request that never reports its start (held by a throttler, or sent with
-// authorisation) is waited for without a time-out.
+// request's time-out. The time-out counts from `sent`, the moment it was handed to the sender, and covers
+// the wait for its start too: a request that never reports one (held by a throttler, or sent with
+// authorisation, whose started notification is not passed on) must not be waited for without end.
 bool waitForAttempt(const SyncResponseListener& listener, std::int64_t timeoutSeconds,
-                    const fundamentals::AbortSignal& abortSignal, const Waits& waits) {
-  while (listener.state() == State::Waiting && !abortSignal.isAborted()) waits.sleep(kPollInterval);
-
-  const auto start = waits.clock->now();
-  while (listener.state() == State::Started && !abortSignal.isAborted()) {
+                    fundamentals::SteadyClock::time_point sent, const fundamentals::AbortSignal& abortSignal,
+                    const Waits& waits) {
+  const auto running = [&listener] {
+    const State state = listener.state();
+    return state == State::Waiting || state == State::Started;
+  };
+  while (running() && !abortSignal.isAborted()) {
     // The network request takes a time-out of 0 or less as none; so does the wait.
     if (timeoutSeconds > 0 &&
-        std::chrono::duration_cast<std::chrono::seconds>(waits.clock->now() - start).count() >=
+        std::chrono::duration_cast<std::chrono::seconds>(waits.clock->now() - sent).count() >=
             timeoutSeconds) {
       return true;
     }
@@ -55,8 +58,9 @@ State request(RequestSender& sender, HttpRequest& request, HttpResponse& respons
     HttpRequest attempt = request;
     attempt.renewProcessingState();
     const auto listener = std::make_shared<SyncResponseListener>();
+    const auto sent = waits.clock->now();
     sender.send(attempt, listener);
-    const bool timedOut = waitForAttempt(*listener, attempt.timeout, abortSignal, waits);
+    const bool timedOut = waitForAttempt(*listener, attempt.timeout, sent, abortSignal, waits);
 
     if (waits.pause->paused.load()) {
       service_library::logChannelInformation(

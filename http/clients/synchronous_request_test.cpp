@@ -192,18 +192,50 @@ TEST_F(SynchronousRequestTest, ATimeoutReportedByTheSenderIsRetried) {
   EXPECT_EQ(response_.statusCode, fundamentals::Optional<HttpStatusCode>(HttpStatusCode::Ok));
 }
 
-TEST_F(SynchronousRequestTest, ARequestThatNeverReportsItsStartIsWaitedForWithoutTimeOut) {
-  Listener held;
-  sender_.addReaction([&held](const HttpRequest&, const Listener& listener) { held = listener; });
-  fakeTime()->afterSleep = [&] {
-    // Well past the two-second time-out.
-    if (fakeTime()->slept() == 60s) finishWith200(request_, held);
+TEST_F(SynchronousRequestTest, TheTimeOutCountsFromTheSendIncludingTheWaitForTheStart) {
+  struct Case {
+    const char* name;
+    RecordingRequestSender::Reaction firstAttempt;
+    // Waited in polls until the first attempt timed out.
+    std::chrono::nanoseconds waited;
   };
+  Listener held;
+  const Case cases[] = {
+      // Held by a throttler, or sent with authorisation, whose start is not passed on.
+      {"never started", [&held](const HttpRequest&, const Listener& listener) { held = listener; }, 2s},
+      {"started late",
+       [&held](const HttpRequest& request, const Listener& listener) {
+         held = listener;
+         fakeTime()->afterSleep = [&held, request] {
+           if (fakeTime()->slept() == 1500ms) held->onStarted(request);
+         };
+       },
+       2s},
+      // A refresh of the access token runs inside the send, on this thread.
+      {"slow to hand over",
+       [](const HttpRequest& request, const Listener& listener) {
+         fakeTime()->clock.advance(1500ms);
+         listener->onStarted(request);
+       },
+       500ms},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    fakeTime() = std::make_unique<FakeTime>();
+    RecordingRequestSender sender;
+    sender.addReaction(testCase.firstAttempt);
+    sender.addReaction(finishWith200);
+    HttpResponse response;
 
-  EXPECT_EQ(run(), State::Finished);
+    EXPECT_EQ(request(sender, request_, response, abort_, waits()), State::Finished);
 
-  EXPECT_EQ(sender_.sentCount(), 1u);
-  EXPECT_FALSE(capture_.contains("SynchronousRequest: timeout"));
+    EXPECT_EQ(sender.sentCount(), 2u);
+    EXPECT_TRUE(sender.sentAt(0).request.processingState->isAborted());
+    // The wait, then the pause before the second attempt.
+    EXPECT_EQ(fakeTime()->slept(), testCase.waited + 1s);
+    EXPECT_EQ(response.statusCode, fundamentals::Optional<HttpStatusCode>(HttpStatusCode::Ok));
+  }
+  EXPECT_EQ(capture_.count("SynchronousRequest: timeout 2s exceeded (remaining attempts 4)"), 3u);
 }
 
 TEST_F(SynchronousRequestTest, ARequestWithoutTimeOutIsWaitedForAsLongAsItRuns) {

@@ -6,8 +6,25 @@
 
 #include "foundation/formatting/optional_formatter.h"
 #include "foundation/formatting/qt_formatters.h"
+#include "http/values/internal/body_masking.h"
 
 namespace lum::http::synchronous_request {
+namespace {
+
+// An error text ends up in a log line: a service's error page is enough to tell what went wrong.
+constexpr std::size_t kMaxContentInError = 512;
+
+// The body as a traffic dump shows it, with the secrets of its fields masked, cut short when long.
+std::string contentForError(const HttpResponse& response) {
+  std::string text = maskedBodyText(response.content, response.headers);
+  if (text.size() > kMaxContentInError) {
+    text.resize(kMaxContentInError);
+    text += "...";
+  }
+  return text;
+}
+
+}  // namespace
 
 UnexpectedHttpStatus::UnexpectedHttpStatus(const std::string& message,
                                            fundamentals::Optional<HttpStatusCode> status)
@@ -17,9 +34,10 @@ UnexpectedHttpStatus::UnexpectedHttpStatus(const std::string& message,
 
 void ensureNoContent(const HttpResponse& response) {
   if (response.statusCode == fundamentals::Optional<HttpStatusCode>(HttpStatusCode::NoContent)) return;
-  throw UnexpectedHttpStatus(fmt::format("HTTP status is not {}. Error content: '{}', response code: {}.",
-                                         HttpStatusCode::NoContent, response.content, response.statusCode),
-                             response.statusCode);
+  throw UnexpectedHttpStatus(
+      fmt::format("HTTP status is not {}. Error content: '{}', response code: {}.", HttpStatusCode::NoContent,
+                  contentForError(response), response.statusCode),
+      response.statusCode);
 }
 
 }  // namespace lum::http::synchronous_request
