@@ -156,7 +156,8 @@ void installLogging(const LoggingSetup& setup, environment::EnvironmentType envi
   ChannelPtr fileBranch;
   if (withFile) {
     createLogDirectory(setup.logFilePath.value());
-    fileBranch = formatted(makeFileChannel(setup.logFilePath.value(), setup.maxLogFiles, setup.maxLogFileSize));
+    fileBranch =
+        formatted(makeFileChannel(setup.logFilePath.value(), setup.maxLogFiles, setup.maxLogFileSize));
   }
   const ChannelPtr ringBranch = formatted(recentLinesChannel());
 

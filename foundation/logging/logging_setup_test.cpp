@@ -294,7 +294,8 @@ TEST_F(LoggingSetupTest, WithoutALogFileTheConsoleAndTheRingStillGetEveryLine) {
   logInformation("console line");
   logChannelInformation("Timer", "channel console line");
 
-  EXPECT_THAT(log.text(), HasSubstr("[lum-test]: Log started. Application version: 4.2.0.4 (2025-06-25 21:08:18)."));
+  EXPECT_THAT(log.text(),
+              HasSubstr("[lum-test]: Log started. Application version: 4.2.0.4 (2025-06-25 21:08:18)."));
   EXPECT_THAT(log.text(), HasSubstr("[lum-test]: console line"));
   EXPECT_THAT(log.text(), HasSubstr("[Timer]: channel console line"));
   EXPECT_THAT(recentLinesChannel()->lines().back(), HasSubstr("[Timer]: channel console line"));
