@@ -129,6 +129,18 @@ void setupLogging(const std::string& loggerName, const file_system::Path& logFil
                             environment::environmentType());
 }
 
+void setupLoggingWithoutFile(const std::string& loggerName, const std::string& versionText,
+                             const std::string& buildTimeText,
+                             const std::vector<environment::ChannelSetting>& channels, std::int32_t level,
+                             std::int32_t consoleMode) {
+  if (setupDone) return;
+  setupDone = true;
+  environment::ensureEnvironmentType();
+  internals::LoggingSetup setup{loggerName, {}, versionText, buildTimeText, channels, level};
+  setup.consoleMode = consoleMode;
+  internals::installLogging(setup, environment::environmentType());
+}
+
 namespace internals {
 
 int applicationLevel(std::int32_t level) {
@@ -140,21 +152,25 @@ void installLogging(const LoggingSetup& setup, environment::EnvironmentType envi
   std::vector<std::string> repeated;
   const auto channels = firstOfEachName(setup.channels, repeated);
 
-  createLogDirectory(setup.logFilePath);
-  const ChannelPtr fileBranch =
-      formatted(makeFileChannel(setup.logFilePath, setup.maxLogFiles, setup.maxLogFileSize));
+  const bool withFile = setup.logFilePath.hasValue();
+  ChannelPtr fileBranch;
+  if (withFile) {
+    createLogDirectory(setup.logFilePath.value());
+    fileBranch =
+        formatted(makeFileChannel(setup.logFilePath.value(), setup.maxLogFiles, setup.maxLogFileSize));
+  }
   const ChannelPtr ringBranch = formatted(recentLinesChannel());
 
   std::map<std::string, SplitterPtr> splitters;
   std::vector<std::string> notPlain;
-  if (setup.splitChannelLogs) {
+  if (setup.splitChannelLogs && withFile) {
     for (const auto& channel : channels) {
       if (!isPlainChannelName(channel.name)) {
         notPlain.push_back(channel.name);
         continue;
       }
       SplitterPtr splitter(new Poco::SplitterChannel());
-      splitter->addChannel(formatted(makeFileChannel(channelLogFilePath(setup.logFilePath, channel),
+      splitter->addChannel(formatted(makeFileChannel(channelLogFilePath(setup.logFilePath.value(), channel),
                                                      setup.maxLogFiles, setup.maxLogFileSize)));
       splitter->addChannel(ringBranch);
       keepForProcess(splitter);
@@ -163,7 +179,7 @@ void installLogging(const LoggingSetup& setup, environment::EnvironmentType envi
   }
 
   SplitterPtr root(new Poco::SplitterChannel());
-  root->addChannel(fileBranch);
+  if (withFile) root->addChannel(fileBranch);
   root->addChannel(ringBranch);
   keepForProcess(root);
   if (setup.consoleMode != 0) {

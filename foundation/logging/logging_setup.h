@@ -7,6 +7,7 @@
 #include "foundation/environment/channel_setting.h"
 #include "foundation/environment/environment_type.h"
 #include "foundation/file_system/path.h"
+#include "foundation/fundamentals/optional.h"
 
 namespace lum::service_library {
 
@@ -20,11 +21,19 @@ void setupLogging(const std::string& loggerName, const file_system::Path& logFil
                   std::uint32_t maxLogFiles, std::uint32_t maxLogFileSize, std::int32_t consoleMode,
                   bool splitChannelLogs);
 
+// As setupLogging, for a program that has nowhere to keep its log file: the ring of recent lines and the
+// console (unless the mode is 0) only, and no file of a channel either.
+void setupLoggingWithoutFile(const std::string& loggerName, const std::string& versionText,
+                             const std::string& buildTimeText,
+                             const std::vector<environment::ChannelSetting>& channels, std::int32_t level,
+                             std::int32_t consoleMode);
+
 namespace internals {
 
 struct LoggingSetup {
   std::string loggerName;
-  file_system::Path logFilePath;
+  // None: no log file, and no file of a channel.
+  fundamentals::Optional<file_system::Path> logFilePath;
   std::string versionText;
   std::string buildTimeText;
   std::vector<environment::ChannelSetting> channels;

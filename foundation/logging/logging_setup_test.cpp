@@ -2,6 +2,7 @@
 
 #include <Poco/Logger.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -282,6 +283,23 @@ TEST_F(LoggingSetupTest, ConsoleModeChoosesTheStream) {
     EXPECT_EQ(console.find("[Timer]: channel console line") != std::string::npos, testCase.mode != 0);
     resetLoggers();
   }
+}
+
+TEST_F(LoggingSetupTest, WithoutALogFileTheConsoleAndTheRingStillGetEveryLine) {
+  lum::testing::StreamCapture log(std::clog);
+  auto settings = setup({{6, "Timer"}}, true);
+  settings.logFilePath = {};
+  settings.consoleMode = 1;
+  internals::installLogging(settings, EnvironmentType::production);
+  logInformation("console line");
+  logChannelInformation("Timer", "channel console line");
+
+  EXPECT_THAT(log.text(),
+              HasSubstr("[lum-test]: Log started. Application version: 4.2.0.4 (2025-06-25 21:08:18)."));
+  EXPECT_THAT(log.text(), HasSubstr("[lum-test]: console line"));
+  EXPECT_THAT(log.text(), HasSubstr("[Timer]: channel console line"));
+  EXPECT_THAT(recentLinesChannel()->lines().back(), HasSubstr("[Timer]: channel console line"));
+  EXPECT_FALSE(QFileInfo::exists(folder_.filePath("logs"))) << "no log folder and no file of a channel";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/logging/log.h"
 #include "foundation/strings/uuid.h"
 #include "prelauncher/crash/crash_triggers.h"
+#include "prelauncher/crash/emergency_game_launch.h"
 #include "prelauncher/launch/direct_game_launch.h"
 #include "prelauncher/app/exit_code.h"
 #include "prelauncher/launch/launcher_folders.h"
@@ -77,6 +78,8 @@ int Application::run() {
   const file_system::Path gameFolder(applicationDirPath().toStdString());
   const configuration::LauncherConfiguration configuration =
       configuration::readLauncherConfiguration(gameFolder);
+  // From here on a crash starts the game before it does anything else.
+  crash_handling::prepareFallbackGame(gameFolder, configuration, options.forwardedArguments);
   const bool nonInitialLaunch = pass::isNonInitialGameLaunch(configuration);
 
   if (options.launcherSkip) {

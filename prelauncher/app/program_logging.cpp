@@ -1,6 +1,6 @@
 #include "prelauncher/app/program_logging.h"
 
-#include "foundation/logging/start_logging.h"
+#include "prelauncher/app/start_logging.h"
 #include "prelauncher/launch/launcher_folders.h"
 
 namespace lum::prelauncher {
@@ -24,9 +24,12 @@ service_library::LoggingSettings makeLoggingSettings(const environment::Environm
 
 void startProgramLogging() {
   const service_library::LoggingSettings settings = makeLoggingSettings(environment::environmentSettings());
-  if (!environment::launcherFoldersAvailable()) return;
-  service_library::startLogging("lum-prelauncher", "RADeveveveroru.log", settings,
-                                environment::launcherLogsDirectory());
+  // Without the per-user folder only the log file has nowhere to go.
+  if (!environment::launcherFoldersAvailable()) {
+    startLoggingWithoutFile("lum-prelauncher", settings);
+    return;
+  }
+  startLogging("lum-prelauncher", "RADeveveveroru.log", settings, environment::launcherLogsDirectory());
 }
 
 }  // namespace lum::prelauncher

@@ -10,7 +10,7 @@ namespace lum::prelauncher {
 service_library::LoggingSettings makeLoggingSettings(const environment::EnvironmentSettings& settings);
 
 // Sets up logging into "RADeveveveroru.log" in the launcher's logs folder. Without the launcher's folders
-// there is no log file: the lines stay with the front-end, which keeps the first ones in memory.
+// there is no log file; the console and the ring of recent lines are set up all the same.
 void startProgramLogging();
 
 }  // namespace lum::prelauncher

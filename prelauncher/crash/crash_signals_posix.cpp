@@ -4,8 +4,9 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "prelauncher/crash/internal/crash_handlers.h"
 #include "prelauncher/crash/crash_signals.h"
+#include "prelauncher/crash/crash_watchdog.h"
+#include "prelauncher/crash/internal/crash_handlers.h"
 
 namespace lum::crash_handling {
 namespace {
@@ -27,6 +28,7 @@ void endBySignal(int signal) {
 }
 
 void onCrashSignal(int signal, siginfo_t* info, void* /*context*/) {
+  const CrashWatchdog watchdog;
   signalHandler(signal);
   // Returning would run the faulting instruction again, or carry on with a pass that was told to die.
   if (info == nullptr || !raisedByThisProcess(*info)) endBySignal(signal);

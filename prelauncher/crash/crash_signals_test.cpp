@@ -5,15 +5,20 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
-#include "prelauncher/crash/internal/crash_handlers.h"
 #include "prelauncher/crash/crash_handling_installation.h"
+#include "prelauncher/crash/crash_watchdog.h"
+#include "prelauncher/crash/internal/crash_handlers.h"
 #include "tests/support/log_capture.h"
 
 namespace lum::crash_handling {
@@ -143,6 +148,88 @@ TEST_F(CrashSignalsDeathTest, TheSameFaultInsideTheCrashFunctionEndsTheProcess) 
         std::_Exit(3);
       },
       ::testing::KilledBySignal(SIGSEGV), holdsTimes("handled Signal", 1));
+}
+
+// A real bus error: a read beyond the end of a mapped file.
+void readBeyondTheEndOfAMappedFile() {
+  FILE* file = std::tmpfile();
+  void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, ::fileno(file), 0);
+  (void)*static_cast<volatile int*>(page);
+}
+
+// A real arithmetic fault: an integer division by zero, in assembly so that no sanitizer sees it first.
+void divideByZero() {
+  asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx", "cc");
+}
+
+struct FaultCase {
+  const char* name;
+  void (*fault)();
+  int signal;
+};
+
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+
+class CrashFaultDeathTest : public CrashSignalsDeathTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CrashFaultDeathTest, EachKindOfRealFaultIsHandledOnceAndEndsByItsSignal) {
+  EXPECT_EXIT(
+      {
+        installInChild();
+        GetParam().fault();
+        std::_Exit(3);
+      },
+      ::testing::KilledBySignal(GetParam().signal),
+      holdsTimes(fmt::format("handled Signal Signal: {}\n", GetParam().signal), 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CrashFaultDeathTest,
+                         ::testing::Values(FaultCase{"Memory", [] { writeToInaccessibleMemory(1); }, SIGSEGV},
+                                           FaultCase{"Bus", readBeyondTheEndOfAMappedFile, SIGBUS},
+                                           FaultCase{"Arithmetic", divideByZero, SIGFPE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A handling that deadlocks (the fault struck inside the allocator or the logger, whose lock the handling
+// then waits on) still ends the process, by the watchdog's SIGALRM. Without it the child would end only
+// by the test's own limit, with exit code 3.
+TEST_F(CrashSignalsDeathTest, AHandlingThatDeadlocksEndsByTheWatchdog) {
+  EXPECT_EXIT(
+      {
+        installCrashHandling(CrashHandler::instance(), [](CrashType, std::string, fundamentals::Optional<std::string>) {
+          for (;;) ::pause();
+        });
+        internals::setCrashWatchdogTimeout(std::chrono::seconds(1));
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::seconds(20));
+          std::_Exit(3);
+        }).detach();
+        writeToInaccessibleMemory(1);
+        std::_Exit(4);
+      },
+      ::testing::KilledBySignal(SIGALRM), "");
+}
+
+TEST(CrashWatchdogTest, LeavingPutsBackTheAlarmThatWasPendingBefore) {
+  ::alarm(0);
+  { const CrashWatchdog watchdog; }
+  EXPECT_EQ(::alarm(0), 0u) << "the watchdog's alarm was left pending";
+  ::alarm(100);
+  {
+    const CrashWatchdog watchdog;
+    const unsigned own = ::alarm(0);
+    ::alarm(own);
+    EXPECT_EQ(own, static_cast<unsigned>(kCrashWatchdogTimeout.count()));  // its own, for the whole handling
+  }
+  const unsigned restored = ::alarm(0);
+  EXPECT_GT(restored, 90u);
+  EXPECT_LE(restored, 100u);
+}
+
+TEST(CrashSignalsTest, TheTriggerRaisesOnlyTheSignalsOfTheCommandLineOption) {
+  EXPECT_EQ(kRaisedCrashSignals, (std::array<int, 3>{SIGSEGV, SIGILL, SIGABRT}));
+  for (const int signal : kRaisedCrashSignals) {
+    EXPECT_NE(std::find(kCrashSignals.begin(), kCrashSignals.end(), signal), kCrashSignals.end());
+  }
 }
 
 struct sigaction currentAction(int signal) {

@@ -25,7 +25,7 @@ void crashException() {
 
 void crashSignal() {
   service_library::logInformation("Triggering a signal crash...");
-  const int signal = kCrashSignals[internals::drawUniform(0, kCrashSignals.size() - 1)];
+  const int signal = kRaisedCrashSignals[internals::drawUniform(0, kRaisedCrashSignals.size() - 1)];
   const int result = std::raise(signal);
   service_library::logInformation("Raised signal {}, result {}.", signal, result);
   // The crash report's sender lives on this thread; it goes before the process's own shutdown.

@@ -1,12 +1,16 @@
 #include "prelauncher/crash/emergency_game_launch.h"
 
 #include <QCoreApplication>
+#include <atomic>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "foundation/fundamentals/try_construct.h"
 #include "foundation/logging/log.h"
+#include "prelauncher/crash/crash_watchdog.h"
 #include "prelauncher/crash/internal/crash_report.h"
 #include "prelauncher/launch/game_launch.h"
 #include "prelauncher/launch/launcher_folders.h"
@@ -18,8 +22,12 @@ namespace lum::crash_handling {
 using service_library::logCritical;
 using service_library::logError;
 using service_library::logInformation;
+using service_library::logWarning;
 
 namespace {
+
+// Made by the pass, read by the crash function on any thread; lives until the process ends.
+constinit std::atomic<process_launching::DetachedStart*> preparedFallback{nullptr};
 
 // Lets tryConstruct read the configuration, so that every failure becomes an empty result and a warning.
 struct ConfigurationOfFolder {
@@ -45,15 +53,29 @@ void launchFallback(const file_system::Path& gameFolder,
   }
 }
 
+void logPreparedStart(const internals::PreparedGameStart& prepared) {
+  if (prepared.start.started()) {
+    logInformation("The game was launched under PID {}.", prepared.start.pid);
+  } else {
+    logError("Failed to launch game! The prepared fallback executable did not start: {}",
+             std::strerror(prepared.start.error));
+  }
+}
+
 void handleCrash(CrashHandler::CrashType type, const std::string& reason,
                  const fundamentals::Optional<std::string>& stackTrace, int& argc, char** argv,
                  const internals::CrashReportFunction& report) {
+  const CrashWatchdog watchdog;
+  // Before anything that allocates or takes a lock: the crash may have left such a lock held.
+  const internals::PreparedGameStart prepared = internals::startPreparedFallbackGame();
+
   // A crash before the application was made, or after it was destroyed, still needs the game folder.
   std::optional<QCoreApplication> application;
   if (QCoreApplication::instance() == nullptr) application.emplace(argc, argv);
 
   const file_system::Path gameFolder(QCoreApplication::applicationDirPath().toStdString());
-  const std::string gameId = internals::startFallbackGame(gameFolder, QCoreApplication::arguments());
+  const std::string gameId =
+      internals::startFallbackGame(gameFolder, QCoreApplication::arguments(), prepared);
 
   report(type, reason, stackTrace, gameId, internals::launcherCertificatesFile());
 }
@@ -64,7 +86,30 @@ CrashHandler::Handler emergencyLaunchGame(int& argc, char** argv) {
   return internals::emergencyLaunchGame(argc, argv, sendCrashReport);
 }
 
+void prepareFallbackGame(const file_system::Path& gameFolder,
+                         const configuration::LauncherConfiguration& configuration,
+                         const QStringList& forwardedArguments) noexcept {
+  try {
+    const auto executable = configuration.executables.find(configuration.fallback);
+    if (executable == configuration.executables.end()) return;
+    std::unique_ptr<process_launching::DetachedStart> start =
+        prelauncher::prepareGameStart(gameFolder, executable->second, forwardedArguments);
+    // An earlier preparation stays alive: a crash on another thread may be using it.
+    preparedFallback.store(start.release());
+  } catch (const std::exception& error) {
+    logWarning("The game's fallback start cannot be prepared for a crash: {}", error.what());
+  }
+}
+
 namespace internals {
+
+PreparedGameStart startPreparedFallbackGame() noexcept {
+  const process_launching::DetachedStart* start = preparedFallback.load();
+  if (start == nullptr || prelauncher::gameOrLauncherStarted()) return {};
+  PreparedGameStart prepared{true, start->start()};
+  if (prepared.start.started()) prelauncher::recordGameOrLauncherStarted();
+  return prepared;
+}
 
 CrashHandler::Handler emergencyLaunchGame(int& argc, char** argv, CrashReportFunction report) {
   return [&argc, argv, report = std::move(report)](CrashHandler::CrashType type, std::string reason,
@@ -86,7 +131,9 @@ fundamentals::Optional<file_system::Path> launcherCertificatesFile() {
   }
 }
 
-std::string startFallbackGame(const file_system::Path& gameFolder, const QStringList& arguments) {
+std::string startFallbackGame(const file_system::Path& gameFolder, const QStringList& arguments,
+                              const PreparedGameStart& prepared) {
+  if (prepared.attempted) logPreparedStart(prepared);
   const fundamentals::Optional<ConfigurationOfFolder> read =
       fundamentals::tryConstruct<ConfigurationOfFolder>(gameFolder);
   const prelauncher_application::Options options = prelauncher_application::parseOptions(arguments);
@@ -95,7 +142,7 @@ std::string startFallbackGame(const file_system::Path& gameFolder, const QString
     return "Unknown";
   }
   const configuration::LauncherConfiguration& configuration = read.value().configuration;
-  launchFallback(gameFolder, configuration, options.forwardedArguments);
+  if (!prepared.attempted) launchFallback(gameFolder, configuration, options.forwardedArguments);
   return configuration.gameId.value().toStdString();
 }
 

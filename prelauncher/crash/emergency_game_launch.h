@@ -5,6 +5,8 @@
 #include <string>
 
 #include "foundation/file_system/path.h"
+#include "foundation/processes/child_start.h"
+#include "prelauncher/configuration/launcher_configuration.h"
 #include "prelauncher/crash/crash_handler.h"
 
 namespace lum::crash_handling {
@@ -14,6 +16,15 @@ namespace lum::crash_handling {
 // crash report (sendCrashReport) trusting the launcher's CA certificates. Keeps `argc` and `argv` to build
 // an application when none exists at the time of the crash.
 CrashHandler::Handler emergencyLaunchGame(int& argc, char** argv);
+
+// Once the pass has read the configuration: prepares the start of its fallback executable in
+// `gameFolder` with `forwardedArguments`, which the crash function then runs first, before it allocates,
+// logs or reads anything, so that the game still starts when the crash struck inside the allocator or the
+// logger. Without an executable under the fallback key nothing is prepared, and the crash function goes
+// its usual way. Never throws.
+void prepareFallbackGame(const file_system::Path& gameFolder,
+                         const configuration::LauncherConfiguration& configuration,
+                         const QStringList& forwardedArguments) noexcept;
 
 namespace internals {
 
@@ -28,10 +39,23 @@ CrashHandler::Handler emergencyLaunchGame(int& argc, char** argv, CrashReportFun
 // The launcher's "resources/certificates.pem"; none when the launcher's folders are unknown.
 fundamentals::Optional<file_system::Path> launcherCertificatesFile();
 
-// Starts the fallback executable of the configuration in `gameFolder` with the forwarded ones of
-// `arguments` (the process's argument list). Any failure of the start itself is logged and does not leave,
-// so that the report still goes out. Returns the game identifier, "Unknown" without a configuration.
-std::string startFallbackGame(const file_system::Path& gameFolder, const QStringList& arguments);
+// How the start of the prepared fallback game went at a crash; not attempted when none was prepared or
+// the game or the launcher had already been started.
+struct PreparedGameStart {
+  bool attempted = false;
+  process_launching::ChildStart start;
+};
+
+// Starts the prepared fallback game unless the game or the launcher was started already, with calls that
+// a signal handler may make only, and records a successful start.
+PreparedGameStart startPreparedFallbackGame() noexcept;
+
+// Logs how the prepared start went, then reads the configuration in `gameFolder`. Unless the prepared
+// start was attempted, starts its fallback executable with the forwarded ones of `arguments` (the
+// process's argument list). Any failure of the start itself is logged and does not leave, so that the
+// report still goes out. Returns the game identifier, "Unknown" without a configuration.
+std::string startFallbackGame(const file_system::Path& gameFolder, const QStringList& arguments,
+                              const PreparedGameStart& prepared = {});
 
 }  // namespace internals
 

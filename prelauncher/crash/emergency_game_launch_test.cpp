@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "prelauncher/configuration/read_launcher_configuration.h"
 #include "prelauncher/launch/game_launch.h"
 #include "tests/support/log_capture.h"
 
@@ -190,6 +192,71 @@ TEST_F(EmergencyGameLaunchDeathTest, StartsTheConfigurationsFallbackWithTheForwa
 
 TEST_F(EmergencyGameLaunchDeathTest, AGameOrLauncherStartedBeforeTheCrashIsNotStartedAgain) {
   EXPECT_EXIT(std::_Exit(fallbackStartedAsExpected(true) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// The pass prepares the fallback's start once it has read the configuration; the crash function then
+// starts it before anything else, even where it could not read the configuration itself (here the test
+// binary's folder has none), and only once.
+TEST_F(EmergencyGameLaunchDeathTest, APreparedFallbackStartsFirstAndOnlyOnce) {
+  EXPECT_EXIT(
+      {
+        testing::LogCapture capture;
+        GameFolder game;
+        game.writeConfiguration(kTwoEditions);
+        prepareFallbackGame(game.path(), configuration::readLauncherConfiguration(game.path()),
+                            {"-windowed", "--lang=en"});
+        const std::vector<ReportCall> first = crashAndReport(CrashHandler::CrashType::Signal, "Signal: 11", {});
+        const std::vector<ReportCall> second = crashAndReport(CrashHandler::CrashType::Signal, "Signal: 11", {});
+        QThread::msleep(200);  // a second start would have been recorded by now
+        const QStringList starts = game.startsAfterWaiting(1);
+        const QString expected =
+            QString::fromStdString(game.path().string()) + "/bin/game.exe -windowed --lang=en";
+        const bool passed = starts == QStringList{expected} && prelauncher::gameOrLauncherStarted() &&
+                            capture.contains("The game was launched under PID ") && first.size() == 1 &&
+                            first[0].gameId == "Unknown" && second.size() == 1;
+        if (!passed) fmt::print(stderr, "starts '{}'\n", starts.join('|').toStdString());
+        std::_Exit(passed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EmergencyGameLaunchDeathTest, AFallbackThatCannotStartIsLoggedAndTheReportStillFollows) {
+  EXPECT_EXIT(
+      {
+        testing::LogCapture capture;
+        GameFolder game;
+        game.writeConfiguration(
+            R"({"revision":2,"editions":[{"edition":"Standard","executable":{"directoryPath":"bin","fileName":"none.exe"}}],)"
+            R"("gameId":"g2","platform":"steam","fallback":"Standard"})");
+        prepareFallbackGame(game.path(), configuration::readLauncherConfiguration(game.path()), {});
+        const std::vector<ReportCall> calls = crashAndReport(CrashHandler::CrashType::Signal, "Signal: 11", {});
+        const bool passed = calls.size() == 1 && !prelauncher::gameOrLauncherStarted() &&
+                            capture.contains("Failed to launch game! The prepared fallback executable did not "
+                                             "start: No such file or directory");
+        std::_Exit(passed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Before the application exists, the crash function makes one for the purpose: it finds the game folder
+// from the executable's place, reads the configuration there and starts the game.
+TEST(EmergencyGameLaunchTest, ACrashBeforeTheApplicationExistsStillFindsTheGameFolder) {
+  GameFolder game;
+  game.writeConfiguration(kTwoEditions);
+  const QString program = QString::fromStdString(game.path().string()) + "/RADeveveveroru";
+  ASSERT_TRUE(QFile::copy(LUM_CRASH_BEFORE_APPLICATION_PROGRAM, program));
+  QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+  QProcess crashing;
+  crashing.setWorkingDirectory(QDir::tempPath());
+  crashing.start(program, {"--launcher-fallback=Other", "-windowed"});
+  ASSERT_TRUE(crashing.waitForFinished(30000)) << crashing.errorString().toStdString();
+  const std::string output = crashing.readAllStandardOutput().toStdString();
+
+  EXPECT_EQ(crashing.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(output, "report for game 'g2'\n") << crashing.readAllStandardError().toStdString();
+  EXPECT_EQ(game.startsAfterWaiting(1),
+            QStringList{QString::fromStdString(game.path().string()) + "/bin/game.exe -windowed"});
 }
 
 }  // namespace

@@ -1,13 +1,34 @@
 #include "prelauncher/launch/child_process.h"
 
+#include "foundation/processes/child_start.h"
+
 namespace lum::prelauncher_application {
+namespace {
+
+// A QProcess whose program inherits nothing of the pre-launcher but its environment: the null device for
+// its standard streams (a program left running must never write into a pipe that nobody reads, or that
+// is gone with us), no descriptor above 2, an empty signal mask and default signal actions.
+class IsolatedProcess final : public QProcess {
+ public:
+  IsolatedProcess() {
+    setStandardInputFile(QProcess::nullDevice());
+    setStandardOutputFile(QProcess::nullDevice());
+    setStandardErrorFile(QProcess::nullDevice());
+  }
+
+ protected:
+  // Runs in the child between fork and exec.
+  void setupChildProcess() override { process_launching::resetInheritedStateInChild(); }
+};
+
+}  // namespace
 
 void ChildProcessDeleter::operator()(QProcess* process) const noexcept {
   if (process == nullptr || isStillRunning(*process)) return;
   process->deleteLater();
 }
 
-ChildProcess makeChildProcess() { return ChildProcess(new QProcess()); }
+ChildProcess makeChildProcess() { return ChildProcess(new IsolatedProcess()); }
 
 bool isStillRunning(const QProcess& process) { return process.state() != QProcess::NotRunning; }
 

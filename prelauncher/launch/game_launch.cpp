@@ -1,8 +1,10 @@
 #include "prelauncher/launch/game_launch.h"
 
 #include <QDir>
-#include <QProcess>
 #include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "foundation/logging/log.h"
 #include "prelauncher/command_line/argument_list_text.h"
@@ -23,23 +25,34 @@ file_system::Path executableFolder(const file_system::Path& gameFolder,
 
 }  // namespace
 
+std::unique_ptr<process_launching::DetachedStart> prepareGameStart(const file_system::Path& gameFolder,
+                                                                   const configuration::Executable& executable,
+                                                                   const QStringList& arguments) {
+  const file_system::Path folder = executableFolder(gameFolder, executable);
+  const file_system::Path program = folder / executable.fileName.toStdString();
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(arguments.size()));
+  for (const QString& argument : arguments) texts.push_back(argument.toStdString());
+  return std::make_unique<process_launching::DetachedStart>(program.string(), std::move(texts), folder.string());
+}
+
 GameLaunchResult launchGame(const file_system::Path& gameFolder, const configuration::Executable& executable,
                             const QStringList& arguments) {
   service_library::logInformation("Requested to launch the game.");
-  const file_system::Path folder = executableFolder(gameFolder, executable);
-  const file_system::Path program = folder / executable.fileName.toStdString();
-  service_library::logDebug("Game launching (exec: {}) with arguments: {}", program,
+  const std::unique_ptr<process_launching::DetachedStart> start =
+      prepareGameStart(gameFolder, executable, arguments);
+  service_library::logDebug("Game launching (exec: {}) with arguments: {}", start->program(),
                             prelauncher_application::argumentListForLog(arguments));
 
-  qint64 pid = -1;
-  if (!QProcess::startDetached(QString::fromStdString(program.string()), arguments,
-                               QString::fromStdString(folder.string()), &pid)) {
+  const process_launching::ChildStart started = start->start();
+  if (!started.started()) {
     service_library::logError("Failed to launch game!");
+    service_library::logDebug("The game's start failed: {}", std::strerror(started.error));
     return {};
   }
   recordGameOrLauncherStarted();
-  service_library::logInformation("The game was launched under PID {}.", pid);
-  return GameLaunchResult(pid);
+  service_library::logInformation("The game was launched under PID {}.", started.pid);
+  return GameLaunchResult(static_cast<qint64>(started.pid));
 }
 
 bool gameOrLauncherStarted() noexcept { return startedGameOrLauncher.load(); }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <ostream>
 
 #include "prelauncher/launch/launch_test_support.h"
@@ -101,6 +104,20 @@ TEST_F(LauncherCommandTest, ACommandStillRunningCountsAsSuccessAndIsLeftRunning)
   const pid_t pid = fake::runningProgramPid(program_);
   EXPECT_TRUE(fake::isAlive(pid));
   fake::stopRunningProgram(program_);
+}
+
+// Nobody reads a command's output: one that writes more than a pipe holds must still get to its end,
+// also when it was left running.
+TEST_F(LauncherCommandTest, AChattyCommandIsNeverBlockedByItsOutput) {
+  const QString done = folder_ + "/done";
+  fake::writeFakeProgram(program_, "sleep 0.5; head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2; : > '" +
+                                       done.toStdString() + "'");
+  EXPECT_NO_THROW(verifyLauncher(folder_, "ZODazodezar.exe", kShortWaits));
+
+  QElapsedTimer timer;
+  timer.start();
+  while (!QFile::exists(done) && timer.elapsed() < 10000) QThread::msleep(10);
+  EXPECT_TRUE(QFile::exists(done)) << "the command never finished its output";
 }
 
 TEST_F(LauncherCommandTest, ProcessErrorTextNamesTheErrorAndItsNumber) {

@@ -1,6 +1,10 @@
 #include "prelauncher/launch/launcher_start.h"
 
+#include <string>
+#include <vector>
+
 #include "foundation/logging/log.h"
+#include "foundation/processes/child_start.h"
 #include "prelauncher/command_line/argument_list_text.h"
 #include "prelauncher/command_line/command_line_option.h"
 #include "prelauncher/launch/direct_game_launch.h"
@@ -34,26 +38,23 @@ bool startLauncher(const Options& options, const file_system::Path& gameFolder,
                    bool launcherExisted, const QString& sessionIdentifier) {
   const QStringList arguments =
       buildLauncherArguments(gameFolder, launcherExisted, nonInitialLaunch, options, sessionIdentifier);
-  ChildProcess process =
-      makeLauncherProcess(file_system::Path(environment::launcherInstallDirectory().toStdString()),
-                          launcher_interface::launcherExecutableName);
-  process->setArguments(arguments);
-  service_library::logInformation("Starting ZODazodezar. Program: '{}'. Arguments: {}.",
-                                  process->program().toStdString(), argumentListForLog(process->arguments()));
+  const file_system::Path folder(environment::launcherInstallDirectory().toStdString());
+  const file_system::Path program = folder / launcher_interface::launcherExecutableName;
+  std::vector<std::string> texts;
+  for (const QString& argument : arguments) texts.push_back(argument.toStdString());
+  const process_launching::DetachedStart start(program.string(), std::move(texts), folder.string());
+  service_library::logInformation("Starting ZODazodezar. Program: '{}'. Arguments: {}.", start.program(),
+                                  argumentListForLog(arguments));
 
-  qint64 pid = -1;
-  const bool started = process->startDetached(&pid);
-  if (started) {
+  const process_launching::ChildStart launched = start.start();
+  if (launched.started()) {
     prelauncher::recordGameOrLauncherStarted();
-    service_library::logInformation("Successfully ran ZODazodezar with PID {}.", pid);
+    service_library::logInformation("Successfully ran ZODazodezar with PID {}.", launched.pid);
+    return true;
   }
-  process.reset();
-  if (!started) {
-    service_library::logError("Failed to run ZODazodezar! Falling back to launching the game.");
-    launchGameDirectly(gameFolder, configuration, options);
-    return false;
-  }
-  return true;
+  service_library::logError("Failed to run ZODazodezar! Falling back to launching the game.");
+  launchGameDirectly(gameFolder, configuration, options);
+  return false;
 }
 
 }  // namespace lum::prelauncher_application::internals

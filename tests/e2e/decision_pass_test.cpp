@@ -83,6 +83,8 @@ struct Scenario {
   std::vector<std::string> presentFiles = {};
   std::vector<std::string> missingFiles = {};
   std::optional<Interruption> interruption = std::nullopt;
+  // Files that a program left running makes after the pre-launcher has ended.
+  std::vector<std::string> laterFiles = {};
 };
 
 void currentLauncher(TestGameFolder& folder) { folder.installLauncher({4, 2, 0, 4}); }
@@ -390,6 +392,37 @@ const Scenario kScenarios[] = {
      .runs = {verifyRun(), gameRun()},
      .logLines = {"Crash signal invoked, 11."},
      .interruption = Interruption{"verify", SIGSEGV}},
+
+    {.name = "BusErrorSentWhileVerifyingStartsTheFallbackGameOnce",
+     .arrange = [](TestGameFolder& folder) { folder.installLauncher({4, 2, 0, 4}, "verify: hang 3000\n"); },
+     .arguments = {},
+     .end = ProcessEnd::signal(SIGBUS),
+     .runs = {verifyRun(), gameRun()},
+     .logLines = {"Crash signal invoked, 7.", "The game was launched under PID "},
+     .interruption = Interruption{"verify", SIGBUS}},
+
+    {.name = "ArithmeticErrorSentWhileVerifyingStartsTheFallbackGameOnce",
+     .arrange = [](TestGameFolder& folder) { folder.installLauncher({4, 2, 0, 4}, "verify: hang 3000\n"); },
+     .arguments = {},
+     .end = ProcessEnd::signal(SIGFPE),
+     .runs = {verifyRun(), gameRun()},
+     .logLines = {"Crash signal invoked, 8.", "The game was launched under PID "},
+     .interruption = Interruption{"verify", SIGFPE}},
+
+    // The verification outlives its 5 s wait and is left running; it writes to its output after the
+    // pre-launcher has gone, and then finishes its work.
+    {.name = "AVerificationLeftRunningFinishesAfterThePreLauncherEnded",
+     .arrange =
+         [](TestGameFolder& folder) {
+           folder.installLauncher({4, 2, 0, 4},
+                                  folder.expand("verify: hang 6500\nverify: print still verifying\n"
+                                                "verify: touch {root}/verification-finished\n"));
+         },
+     .arguments = {},
+     .end = kSuccess,
+     .runs = {verifyRun(), launcherStart()},
+     .logLines = {"ZODazodezar command was successful.", "Successfully ran ZODazodezar with PID "},
+     .laterFiles = {"{root}/verification-finished"}},
 };
 
 // Scenarios that hold a named mutex: mutexes are shared by every process of the user, so these run
@@ -513,6 +546,11 @@ class DecisionPassTest : public ::testing::TestWithParam<Scenario> {
       for (const char* name : kQtVariables) {
         EXPECT_EQ(runs[i].environment.at(name), std::nullopt) << name << " reached run " << i;
       }
+      // Nothing of the pre-launcher reaches a program it starts.
+      EXPECT_EQ(runs[i].descriptors, (std::vector<int>{0, 1, 2})) << "run " << i;
+      EXPECT_EQ(runs[i].standardStreams, (std::vector<std::string>(3, "/dev/null"))) << "run " << i;
+      EXPECT_EQ(runs[i].blockedSignals, std::vector<int>{}) << "run " << i;
+      EXPECT_EQ(runs[i].ignoredSignals, std::vector<int>{}) << "run " << i;
     }
 
     const std::string log = folder.logText();
@@ -524,6 +562,13 @@ class DecisionPassTest : public ::testing::TestWithParam<Scenario> {
     }
     for (const std::string& file : scenario.presentFiles) EXPECT_TRUE(folder.exists(file)) << expand(file);
     for (const std::string& file : scenario.missingFiles) EXPECT_FALSE(folder.exists(file)) << expand(file);
+    for (const std::string& file : scenario.laterFiles) {
+      const auto deadline = std::chrono::steady_clock::now() + kPassLimit;
+      while (!folder.exists(file) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(10));
+      }
+      EXPECT_TRUE(folder.exists(file)) << expand(file) << " never appeared";
+    }
   }
 };
 
@@ -532,6 +577,32 @@ TEST_P(DecisionPassTest, Run) { runScenario(); }
 class DecisionPassSharedMutexTest : public DecisionPassTest {};
 
 TEST_P(DecisionPassSharedMutexTest, Run) { runScenario(); }
+
+// Without a per-user folder there is no launcher road and no log file, but the console still shows the
+// pass, and the game starts directly.
+TEST(DecisionPassWithoutPerUserFolderTest, StartsTheGameAndLogsToTheConsole) {
+  TestGameFolder folder(LUM_PRELAUNCHER_BINARY, LUM_FAKE_PROGRAM);
+  for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME", "HOME"}) folder.unsetVariable(name);
+  ChildProcess prelauncher(folder.prelauncher({"fwd"}));
+  const std::optional<ProcessEnd> end = prelauncher.waitForEnd(kPassLimit);
+  const std::vector<FakeRecord> runs = folder.settledRecords(1, kRecordsLimit);
+  const std::string output = folder.outputText();
+  SCOPED_TRACE("output:\n" + output);
+
+  ASSERT_TRUE(end.has_value()) << "RADeveveveroru did not end";
+  EXPECT_EQ(describe(*end), describe(kInstallFailed));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].path, folder.expand("{game}/bin/Game.exe"));
+  EXPECT_EQ(runs[0].arguments, std::vector<std::string>{"fwd"});
+  EXPECT_EQ(runs[0].environment.at("LOCALAPPDATA"), std::nullopt);
+  for (const char* line : {"[lum-prelauncher]: Log started. Application version: 4.2.0.4",
+                           "[lum-prelauncher]: Current working directory: '",
+                           "ZODazodezar's folders are unavailable. Falling back to launching the game.",
+                           "The game was launched under PID "}) {
+    EXPECT_NE(output.find(line), std::string::npos) << "missing console line: " << line;
+  }
+  EXPECT_FALSE(folder.exists(folder.expand("{install}/logs/RADeveveveroru.log")));
+}
 
 std::string scenarioName(const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; }
 

@@ -11,6 +11,12 @@ namespace {
 
 std::string text(const QJsonValue& value) { return value.toString().toStdString(); }
 
+std::vector<int> numbers(const QJsonValue& value) {
+  std::vector<int> out;
+  for (const QJsonValue& number : value.toArray()) out.push_back(number.toInt());
+  return out;
+}
+
 FakeRecord parseRecord(const QByteArray& line) {
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(line, &error);
@@ -21,6 +27,10 @@ FakeRecord parseRecord(const QByteArray& line) {
   FakeRecord record{text(object["name"]), text(object["path"]), text(object["mode"]), {},
                     text(object["workingDirectory"]), static_cast<pid_t>(object["pid"].toInt()), {}};
   for (const QJsonValue& argument : object["arguments"].toArray()) record.arguments.push_back(text(argument));
+  record.descriptors = numbers(object["descriptors"]);
+  for (const QJsonValue& stream : object["standardStreams"].toArray()) record.standardStreams.push_back(text(stream));
+  record.blockedSignals = numbers(object["blockedSignals"]);
+  record.ignoredSignals = numbers(object["ignoredSignals"]);
   const QJsonObject environment = object["environment"].toObject();
   for (auto it = environment.begin(); it != environment.end(); ++it) {
     record.environment[it.key().toStdString()] =

@@ -18,6 +18,12 @@ struct FakeRecord {
   std::string workingDirectory;
   pid_t pid = 0;
   std::map<std::string, std::optional<std::string>> environment;
+  // What it inherited: its open descriptors, the targets of descriptors 0, 1 and 2 (empty when one was
+  // closed), and the numbers of the signals blocked and ignored.
+  std::vector<int> descriptors;
+  std::vector<std::string> standardStreams;
+  std::vector<int> blockedSignals;
+  std::vector<int> ignoredSignals;
 };
 
 // The records in the order they were written; none when the file does not exist. Throws

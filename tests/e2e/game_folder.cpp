@@ -157,6 +157,7 @@ std::map<std::string, std::string> TestGameFolder::childEnvironment() const {
     if (const char* value = std::getenv(name)) environment[name] = value;
   }
   for (const auto& [name, value] : extraVariables_) environment[name] = value;
+  for (const std::string& name : unsetVariables_) environment.erase(name);
   return environment;
 }
 

@@ -41,6 +41,8 @@ class TestGameFolder {
   bool exists(const std::string& path) const;
   void unsetSystemRoot() { systemRootSet_ = false; }
   void setVariable(const std::string& name, const std::string& value) { extraVariables_[name] = value; }
+  // Leaves the variable out of the environment of every program the folder runs.
+  void unsetVariable(const std::string& name) { unsetVariables_.push_back(name); }
 
   // Starts a fake (already installed) and waits until it has written its record.
   FakeRecord startFake(const std::string& path);
@@ -60,6 +62,7 @@ class TestGameFolder {
   std::string fakeProgram_;
   bool systemRootSet_ = true;
   std::map<std::string, std::string> extraVariables_;
+  std::vector<std::string> unsetVariables_;
   std::vector<std::unique_ptr<ChildProcess>> startedFakes_;
 };
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -240,6 +241,27 @@ TEST_F(LauncherSkippedEventTest,
   EXPECT_NE(waitEnded, uploadEnded) << log;
   EXPECT_EQ(occurrences(log, kUploadFailed) + occurrences(log, kEventFailed), 1u) << log;
   EXPECT_EQ(log.find(kSucceeded), std::string::npos) << log;
+}
+
+// The game has started when the event goes out: a fatal signal during the event's wait ends the pass by
+// that signal and starts nothing a second time.
+TEST_F(LauncherSkippedEventTest, AFatalSignalDuringTheEventsWaitStartsNoSecondGame) {
+  HttpsTestServer server(certificates_, LUM_E2E_METRICS_PORT, {.status = 204});
+  server.answerPath(kEndpoint, {.hold = true});
+  ChildProcess prelauncher(folder_.prelauncher({"--launcher-skip", "fwd"}));
+  ASSERT_EQ(server.waitForRequests(1, kPassLimit).size(), 1u) << folder_.logText();
+  prelauncher.sendSignal(SIGSEGV);
+  const std::optional<ProcessEnd> end = prelauncher.waitForEnd(kPassLimit);
+
+  const std::string log = folder_.logText();
+  ASSERT_TRUE(end.has_value()) << log;
+  EXPECT_EQ(*end, ProcessEnd::signal(SIGSEGV)) << describe(*end) << "\n" << log;
+  EXPECT_EQ(gameStarts(), (std::vector<std::vector<std::string>>{{"fwd"}}));
+  EXPECT_EQ(occurrences(log, "Crash signal invoked, 11."), 1u) << log;
+  EXPECT_EQ(occurrences(log, "The game was launched under PID "), 1u) << log;
+  EXPECT_NE(log.find("The game or ZODazodezar was already started in this run, the game is not started again."),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(LauncherSkippedEventTest, WithoutTheLaunchersCertificatesNothingIsSent) {

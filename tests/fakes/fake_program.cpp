@@ -3,6 +3,7 @@
 // called and then behaves as its behaviour file says (see fake_protocol.h).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,57 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace protocol = lum::testing::fake_protocol;
+
+// What the fake got from its parent, taken before any library of the process runs its initialisers
+// (POCO blocks SIGPIPE in every process that loads it), with system calls only.
+struct InheritedState {
+  std::uint64_t blocked = 0;
+  std::uint64_t ignored = 0;
+  int descriptors[256] = {};
+  int descriptorCount = 0;
+};
+InheritedState inherited;
+
+// The kernel's form of a signal action, as rt_sigaction reads it.
+struct KernelSignalAction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  std::uint64_t mask;
+};
+
+void captureInheritedState(int, char**, char**) {
+  ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, nullptr, &inherited.blocked, sizeof(std::uint64_t));
+  for (int signal = 1; signal <= 64; ++signal) {
+    KernelSignalAction action{};
+    if (::syscall(SYS_rt_sigaction, signal, nullptr, &action, sizeof(std::uint64_t)) == 0 &&
+        action.handler == SIG_IGN) {
+      inherited.ignored |= std::uint64_t{1} << (signal - 1);
+    }
+  }
+  const long folder = ::syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  alignas(8) char buffer[4096];
+  for (long size; (size = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0;) {
+    for (long at = 0; at < size;) {
+      const unsigned short length = *reinterpret_cast<unsigned short*>(buffer + at + 16);
+      const char* name = buffer + at + 19;
+      if (name[0] >= '0' && name[0] <= '9') {
+        int descriptor = 0;
+        for (const char* c = name; *c != '\0'; ++c) descriptor = descriptor * 10 + (*c - '0');
+        if (descriptor != folder && inherited.descriptorCount < 256) {
+          inherited.descriptors[inherited.descriptorCount++] = descriptor;
+        }
+      }
+      at += length;
+    }
+  }
+  ::syscall(SYS_close, folder);
+}
+
+// The executable's pre-initialisers run before those of every shared library.
+[[gnu::section(".preinit_array"), gnu::used]] void (*const captureAtStart)(int, char**, char**) =
+    captureInheritedState;
 
 struct Action {
   std::string name;
@@ -105,7 +158,27 @@ void writeRecord(const std::string& self, const std::string& mode, int argc, cha
     line += (first ? "" : ",") + jsonString(name) + ":" + (value ? jsonString(value) : "null");
     first = false;
   }
-  line += "}}\n";
+  line += "},\"descriptors\":[";
+  for (int i = 0; i < inherited.descriptorCount; ++i) {
+    line += (i > 0 ? "," : "") + std::to_string(inherited.descriptors[i]);
+  }
+  line += "],\"standardStreams\":[";
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error);
+    line += (descriptor > 0 ? "," : "") + (error ? std::string("null") : jsonString(target.string()));
+  }
+  // The C library's own signals (from 32 up to SIGRTMIN) are left out: no program can set them through
+  // it, its posix_spawn leaves them ignored in every child, and the child's C library sets them up itself.
+  const auto signalList = [](std::uint64_t set) {
+    std::string list;
+    for (int signal = 1; signal <= 64; ++signal) {
+      if (signal > 31 && signal < SIGRTMIN) continue;
+      if (set & (std::uint64_t{1} << (signal - 1))) list += (list.empty() ? "" : ",") + std::to_string(signal);
+    }
+    return "[" + list + "]";
+  };
+  line += "],\"blockedSignals\":" + signalList(inherited.blocked) +
+          ",\"ignoredSignals\":" + signalList(inherited.ignored) + "}\n";
   const int descriptor = ::open(recordFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (descriptor < 0 || ::write(descriptor, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
     failBehaviour(std::string("cannot write the record file: ") + std::strerror(errno));
@@ -164,6 +237,11 @@ int main(int argc, char** argv) {
       }
     }
     writeRecord(self.string(), mode, argc, argv);
+    // Then it sets up its signals as the launcher's programs do: nothing blocked, SIGPIPE's default action.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    std::signal(SIGPIPE, SIG_DFL);
 
     for (const Action& action : actions) {
       if (action.name == "mutex" || action.name == "lock-file") continue;
@@ -173,6 +251,14 @@ int main(int argc, char** argv) {
         fs::remove(self, error);
       } else if (action.name == "install-launcher") {
         installLauncher(self, action.argument);
+      } else if (action.name == "print") {
+        // Blocks on a full pipe, or ends by SIGPIPE when nobody reads it any more.
+        const std::string text = action.argument + "\n";
+        for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+          if (::write(stream, text.data(), text.size()) < 0) failBehaviour("cannot print");
+        }
+      } else if (action.name == "touch") {
+        std::ofstream(action.argument, std::ios::app).flush();
       } else if (action.name == "crash") {
         crash();
       } else if (action.name == "exit") {

@@ -20,10 +20,15 @@ inline constexpr char recordFileVariable[] = "LUM_FAKE_RECORD";
 //   install-launcher <version>  copy itself as the launcher, with that file version, into the launcher's
 //                               install folder below $LOCALAPPDATA, and its own "<path>.payload" file, when
 //                               there is one, as the new launcher's behaviour file
+//   print <text>                write the text and a line break to standard output, then to standard error
+//   touch <path>                create the file at `path` (absolute) when it is not there
 //   crash                       end by SIGSEGV
 //   exit <code>                 end with that exit code
 // The mutex and the lock file are in place before the record is written; the other actions follow it
-// in the order of the file. Without an ending action the fake exits with 0.
+// in the order of the file. Without an ending action the fake exits with 0. The record also holds what
+// the fake inherited at its start: its open descriptors, what its standard streams are, and the signals
+// blocked and ignored. After the record the fake unblocks every signal and gives SIGPIPE its default
+// action, as the launcher's programs do, so a write into a pipe without reader ends it.
 inline constexpr char behaviourFileEnding[] = ".fake";
 inline constexpr char payloadFileEnding[] = ".payload";
 

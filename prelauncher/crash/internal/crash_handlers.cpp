@@ -6,6 +6,7 @@
 #include "foundation/error_handling/traced_error.h"
 #include "foundation/logging/log.h"
 #include "prelauncher/crash/crash_handler.h"
+#include "prelauncher/crash/crash_watchdog.h"
 
 namespace lum::crash_handling {
 
@@ -26,6 +27,7 @@ fundamentals::Optional<std::string> stackTraceOf(const error_handling::TracedErr
 }  // namespace
 
 void terminateHandler() {
+  const CrashWatchdog watchdog;
   CrashHandler& handler = CrashHandler::instance();
   const std::exception_ptr current = std::current_exception();
   if (!current) {

@@ -1,4 +1,4 @@
-#include "foundation/logging/start_logging.h"
+#include "prelauncher/app/start_logging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,12 @@
 #include "foundation/logging/http_traffic.h"
 #include "foundation/logging/logging_setup.h"
 
-namespace lum::service_library {
+namespace lum::prelauncher {
+
+using service_library::isHttpTrafficEnabled;
+using service_library::LoggingSettings;
+using service_library::setupLogging;
+using service_library::currentLoggerName;
 namespace {
 
 using ::testing::HasSubstr;
@@ -74,4 +79,4 @@ TEST(StartLoggingTest, StartsTheLogWithBannerPlatformAndTheLinesOfTheSettingsRea
 }
 
 }  // namespace
-}  // namespace lum::service_library
+}  // namespace lum::prelauncher

@@ -6,12 +6,15 @@
 #include "foundation/file_system/path.h"
 #include "foundation/logging/logging_settings.h"
 
-namespace lum::service_library {
+namespace lum::prelauncher {
 
 // The program's start: sets up logging into <logsFolder>/<fileName> with the program's version and build
-// time, then logs the platform and the working directory. The entry point's startLogging calls this.
-void startLogging(const std::string& loggerName, const std::string& fileName, const LoggingSettings& settings,
-                  const file_system::Path& logsFolder);
+// time, then logs the platform and the working directory.
+void startLogging(const std::string& loggerName, const std::string& fileName,
+                  const service_library::LoggingSettings& settings, const file_system::Path& logsFolder);
+
+// As startLogging, when there is no folder for the log file: the console and the ring of recent lines only.
+void startLoggingWithoutFile(const std::string& loggerName, const service_library::LoggingSettings& settings);
 
 namespace internals {
 
@@ -24,4 +27,4 @@ std::string platformIdentification(const std::string& operatingSystem, const std
 
 }  // namespace internals
 
-}  // namespace lum::service_library
+}  // namespace lum::prelauncher
