@@ -1,11 +1,9 @@
 #include "http/caching/etag_cache.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <chrono>
@@ -341,18 +339,19 @@ class SwitchedOffETagCacheTest : public ETagCacheTest {
     };
     const lum::testing::RegisteredChannels channels({"Database"});
 
-    // With no file descriptor left, the existing database fails to open.
-    rlimit previous{};
-    getrlimit(RLIMIT_NOFILE, &previous);
-    const int lowestFree = ::open("/dev/null", O_RDONLY);
-    ::close(lowestFree);
-    rlimit exhausted = previous;
-    exhausted.rlim_cur = static_cast<rlim_t>(lowestFree);
-    setrlimit(RLIMIT_NOFILE, &exhausted);
+    // A copy of the database in a folder whose path is too long for SQLite: the file exists and cannot be
+    // opened.
+    const std::string copied = etagsDbPath("abc").string();
+    QString folder = QString::fromStdString(programData_.path());
+    while (folder.size() < 1100) folder += "/" + QString(60, 'd');
+    ::setenv("PROGRAMDATA", folder.toUtf8().constData(), 1);
+    const QString unopenable = QString::fromStdString(etagsDbPath("abc").string());
+    expect(QDir().mkpath(QFileInfo(unopenable).path()), "no long folder");
+    expect(QFile::copy(QString::fromStdString(copied), unopenable), "no copy in the long folder");
     const auto started = std::chrono::steady_clock::now();
     const RequestContext failed = prepared(catalogueRequest(), abc_);
     const auto took = std::chrono::steady_clock::now() - started;
-    setrlimit(RLIMIT_NOFILE, &previous);
+    ::setenv("PROGRAMDATA", programData_.path().c_str(), 1);
 
     expect(took < std::chrono::seconds(10), "the failed open stalled the lookup");
     expect(failed.request.headers.find("If-None-Match")->second.empty(), "a tag after the failed open");
