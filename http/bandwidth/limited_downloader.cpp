@@ -3,12 +3,13 @@
 #include <QMetaType>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "foundation/environment/client_config.h"
 #include "foundation/logging/log.h"
+#include "http/values/http_response_error.h"
 
 namespace lum::http::internals {
 namespace {
@@ -17,7 +18,7 @@ using service_library::logDebug;
 using service_library::logInformation;
 
 constexpr std::uint64_t kSlicesPerSecond = 200;
-constexpr std::chrono::milliseconds kSlice{5};
+constexpr std::chrono::nanoseconds kSlice = std::chrono::milliseconds(5);
 constexpr std::int64_t kMicrosecondsPerSlice = 5000;
 // The bucket holds about ten slices, a burst of 50 ms worth of the limit.
 constexpr std::uint64_t kBurstSlices = 10;
@@ -41,17 +42,14 @@ LimitedDownloader::LimitedDownloader(QObject* parent)
 LimitedDownloader::LimitedDownloader(QObject* parent, bool useReadAllWhenUnlimited,
                                      const fundamentals::SteadyClock& clock)
     : QObject(parent),
-      timer_(new QTimer(this)),
       useReadAllWhenUnlimited_(useReadAllWhenUnlimited),
       clock_(clock) {
   // Readers emit `bytesDownloaded` on worker threads; the queued call needs the argument's name known.
   qRegisterMetaType<std::uint64_t>("std::uint64_t");
-  timer_->setTimerType(Qt::PreciseTimer);
-  connect(timer_, &QTimer::timeout, this, &LimitedDownloader::onCalculateBandwidth);
   logDebug("{} use readAll when download is unlimited.", useReadAllWhenUnlimited_ ? "Will" : "Won't");
 }
 
-LimitedDownloader::~LimitedDownloader() { timer_->stop(); }
+LimitedDownloader::~LimitedDownloader() = default;
 
 void LimitedDownloader::setBandwidthLimit(const BytesPerSecond& limit) {
   const std::uint64_t perSlice = limit.value / kSlicesPerSecond;
@@ -69,7 +67,7 @@ void LimitedDownloader::setBandwidthLimit(const BytesPerSecond& limit) {
   bytesPerSlice_ = perSlice;
   allowance_ = kBurstSlices * perSlice;
   enabled_ = true;
-  // Readers waiting on the old allowance may go on with the new one without waiting for a tick.
+  // Readers waiting on the old allowance may go on with the new one at once.
   wakeReaders();
 
   if (wasEnabled) {
@@ -85,40 +83,58 @@ void LimitedDownloader::setBandwidthLimit(const BytesPerSecond& limit) {
 
 bool LimitedDownloader::isBandwidthLimited() const { return enabled_; }
 
-void LimitedDownloader::startBandwidthClock() { timer_->start(kSlice); }
+void LimitedDownloader::startBandwidthClock() {
+  stopped_ = false;
+  clockActive_ = true;
+}
 
-void LimitedDownloader::stopBandwidthClock() { timer_->stop(); }
+void LimitedDownloader::stopBandwidthClock() {
+  clockActive_ = false;
+  stopped_ = true;
+  wakeReaders();
+}
 
-bool LimitedDownloader::isBandwidthClockActive() const { return timer_->isActive(); }
+bool LimitedDownloader::isBandwidthClockActive() const { return clockActive_; }
 
-void LimitedDownloader::onCalculateBandwidth() {
+void LimitedDownloader::onCalculateBandwidth() { refillWhenASliceHasPassed(); }
+
+bool LimitedDownloader::refillWhenASliceHasPassed() {
+  if (!enabled_) return false;
   const std::int64_t now = steadyNanoseconds();
-  const std::int64_t previous = lastTick_.exchange(now);
+  std::int64_t previous = lastTick_;
+  if (now - previous < kSlice.count()) return false;
+  // Of the readers that find the slice over, one refills.
+  if (!lastTick_.compare_exchange_strong(previous, now)) return false;
+  refill(now - previous);
+  return true;
+}
 
-  std::uint64_t downloaded = 0;
-  if (enabled_) {
-    const std::uint64_t perSlice = bytesPerSlice_;
-    const std::uint64_t allowance = allowance_;
-    const std::uint64_t consumed = consumed_;
-    if (allowance < consumed) {
-      allowance_ = kBurstSlices * perSlice;
-    } else if (allowance >= kBurstSlices * perSlice) {
-      subtractAtMostToZero(allowance_, consumed);
-    } else {
-      // A limit set on another thread may have moved the last tick past `now`.
-      const std::int64_t elapsedMicroseconds = std::max<std::int64_t>(now - previous, 0) / 1000;
-      const auto refill = static_cast<std::uint64_t>(static_cast<double>(elapsedMicroseconds) /
+void LimitedDownloader::refill(std::int64_t elapsedNanoseconds) {
+  const std::uint64_t perSlice = bytesPerSlice_;
+  const std::uint64_t burst = kBurstSlices * perSlice;
+  const std::uint64_t allowance = allowance_;
+  const std::uint64_t consumed = consumed_;
+  if (allowance < consumed) {
+    allowance_ = burst;
+  } else if (allowance >= burst) {
+    subtractAtMostToZero(allowance_, consumed);
+  } else {
+    const std::int64_t elapsedMicroseconds = elapsedNanoseconds / 1000;
+    const auto refilled = static_cast<std::uint64_t>(static_cast<double>(elapsedMicroseconds) /
                                                      static_cast<double>(kMicrosecondsPerSlice) *
                                                      static_cast<double>(perSlice));
-      allowance_ = refill + allowance - consumed;
-    }
-    downloaded = consumed_.exchange(0);
-    wakeReaders();
-  } else {
-    downloaded = consumed_.exchange(0);
+    // A refill is computed only when a reader needs one, so the time since the last may be long: the
+    // bucket never holds more than one burst.
+    allowance_ = std::min(refilled + allowance - consumed, burst);
   }
+  // Claims made since `consumed` was read stay counted against the new allowance.
+  subtractAtMostToZero(consumed_, consumed);
+  wakeReaders();
+}
 
-  if (downloaded != 0) emit bytesDownloaded(downloaded);
+std::chrono::nanoseconds LimitedDownloader::untilNextSlice() const {
+  const std::chrono::nanoseconds sinceRefill(steadyNanoseconds() - lastTick_);
+  return std::clamp<std::chrono::nanoseconds>(kSlice - sinceRefill, std::chrono::nanoseconds(0), kSlice);
 }
 
 QByteArray LimitedDownloader::readReply(QNetworkReply& reply) {
@@ -132,6 +148,8 @@ QByteArray LimitedDownloader::readReply(QNetworkReply& reply) {
   reserveForContentLength(reply, body);
 
   char buffer[kChunkSize];
+  std::uint64_t unreported = 0;
+  std::int64_t lastReport = steadyNanoseconds();
   for (;;) {
     const std::uint64_t claim = enabled_ ? claimAllowance() : 0;
     // Limiting may have been switched off (or on) since the claim; an unclaimed read takes a whole chunk.
@@ -139,16 +157,26 @@ QByteArray LimitedDownloader::readReply(QNetworkReply& reply) {
     const qint64 read = reply.read(buffer, static_cast<qint64>(limited ? claim : kChunkSize));
     const std::uint64_t bytesRead = read > 0 ? static_cast<std::uint64_t>(read) : 0;
 
-    if (bytesRead >= claim) {
-      consumed_ += bytesRead - claim;
-    } else {
-      // Give back what was claimed but not read; a tick may have zeroed the count since the claim.
-      subtractAtMostToZero(consumed_, claim - bytesRead);
+    // Only claimed reads count against the allowance.
+    if (claim != 0) {
+      if (bytesRead >= claim) {
+        consumed_ += bytesRead - claim;
+      } else {
+        // Give back what was claimed but not read; a refill may have taken the claim off the count.
+        subtractAtMostToZero(consumed_, claim - bytesRead);
+      }
     }
 
     if (read <= 0) break;
     body.append(buffer, static_cast<int>(read));
+    unreported += bytesRead;
+    const std::int64_t now = steadyNanoseconds();
+    if (now - lastReport >= kSlice.count()) {
+      lastReport = now;
+      emit bytesDownloaded(std::exchange(unreported, 0));
+    }
   }
+  if (unreported != 0) emit bytesDownloaded(unreported);
   return body;
 }
 
@@ -188,8 +216,11 @@ std::uint64_t LimitedDownloader::claimAllowance() {
       if (claim == 0) break;
       if (consumed_.compare_exchange_weak(consumed, consumed + claim)) return claim;
     }
+    if (refillWhenASliceHasPassed()) continue;
+    if (stopped_) throw HttpResponseError("Reading the reply was stopped while it waited for bandwidth.");
     std::unique_lock lock(mutex_);
-    condition_.wait(lock, [this] { return !enabled_ || consumed_ < allowance_; });
+    condition_.wait_for(lock, untilNextSlice(),
+                        [this] { return stopped_.load() || !enabled_ || consumed_ < allowance_; });
   }
   return 0;
 }

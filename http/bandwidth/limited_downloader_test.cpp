@@ -25,6 +25,7 @@
 
 #include "foundation/environment/client_files.h"
 #include "http/bandwidth/byte_speed_calculator.h"
+#include "http/values/http_response_error.h"
 #include "http/values/manual_steady_clock_test_support.h"
 #include "tests/support/log_capture.h"
 
@@ -101,7 +102,7 @@ void expectReaderStopsAt(const FakeReply& reply, qint64 expected) {
   EXPECT_EQ(reply.delivered(), expected);
 }
 
-// A downloader on a manual clock whose ticks the test drives; its bandwidth clock never runs.
+// A downloader on a manual clock that the test moves on, one slice per tick.
 class LimitedDownloaderTest : public ::testing::Test {
  protected:
   explicit LimitedDownloaderTest(bool useReadAllWhenUnlimited = false)
@@ -110,6 +111,8 @@ class LimitedDownloaderTest : public ::testing::Test {
                      [this](std::uint64_t bytes) { reported.push_back(bytes); });
   }
 
+  // A waiting reader would refill by itself within one slice of real time; refilling here makes the
+  // test independent of that.
   void tick() {
     clock.advance(5ms);
     ASSERT_TRUE(QMetaObject::invokeMethod(&downloader, "onCalculateBandwidth", Qt::DirectConnection));
@@ -137,13 +140,12 @@ class LimitedDownloaderTest : public ::testing::Test {
   std::vector<std::shared_future<QByteArray>> readers;
 };
 
-TEST_F(LimitedDownloaderTest, UnlimitedReadsTheWholeBodyInChunksAndReportsItOnTheNextTick) {
+TEST_F(LimitedDownloaderTest, UnlimitedReadsTheWholeBodyInChunksAndReportsItByTheEndOfTheRead) {
   FakeReply reply(bodyOf(5000));
   EXPECT_EQ(downloader.readReply(reply), bodyOf(5000));
   EXPECT_EQ(reply.largestRequest(), 1024);
-  EXPECT_TRUE(reported.empty());
+  EXPECT_EQ(reported, std::vector<std::uint64_t>{5000});
 
-  tick();
   tick();
   EXPECT_EQ(reported, std::vector<std::uint64_t>{5000});
 }
@@ -169,11 +171,10 @@ TEST_P(ReadAllTest, ReadsAtOnceOnlyWhenAskedAndUnlimited) {
   EXPECT_EQ(downloader.readReply(reply), bodyOf(5000));
   if (GetParam().readAtOnce) {
     EXPECT_GT(reply.largestRequest(), 1024);
-    EXPECT_EQ(reported, std::vector<std::uint64_t>{5000});
   } else {
     EXPECT_EQ(reply.largestRequest(), 1024);
-    EXPECT_TRUE(reported.empty());
   }
+  EXPECT_EQ(reported, std::vector<std::uint64_t>{5000});
 }
 
 INSTANTIATE_TEST_SUITE_P(LimitedDownloader, ReadAllTest,
@@ -199,7 +200,6 @@ TEST_F(LimitedDownloaderTest, ALimitPacesReadsToOneSliceOfAllowancePerTickAfterA
   // The read that finds the end needs a claim of its own.
   while (!ready(body, 20ms)) tick();
   EXPECT_EQ(body.get(), bodyOf(40 * 1024));
-  tick();
   std::uint64_t total = 0;
   for (std::uint64_t bytes : reported) total += bytes;
   EXPECT_EQ(total, 40u * 1024);
@@ -289,8 +289,12 @@ TEST_F(LimitedDownloaderTest, AClaimLeftUnreadIsGivenBack) {
   // The first claim (1024) finds only 100 bytes; the next one finds the end.
   FakeReply reply(bodyOf(100));
   EXPECT_EQ(downloader.readReply(reply), bodyOf(100));
-  tick();
   EXPECT_EQ(reported, std::vector<std::uint64_t>{100});
+
+  // Only the 100 bytes read count against the burst.
+  FakeReply& next = newReply(20 * 1024);
+  auto body = readOnWorker(next);
+  expectReaderStopsAt(next, 10 * 1024 - 100);
 }
 
 TEST_F(LimitedDownloaderTest, ATickBetweenAClaimAndItsReadNeverLeavesAWrappedCount) {
@@ -299,7 +303,7 @@ TEST_F(LimitedDownloaderTest, ATickBetweenAClaimAndItsReadNeverLeavesAWrappedCou
   // The tick takes the unread claim as downloaded and zeroes the count before the claim is given back.
   reply.onEnd([this] { tick(); });
   EXPECT_EQ(downloader.readReply(reply), bodyOf(100));
-  EXPECT_EQ(reported, std::vector<std::uint64_t>{100 + 1024});
+  EXPECT_EQ(reported, std::vector<std::uint64_t>{100});
 
   reported.clear();
   tick();
@@ -426,38 +430,51 @@ INSTANTIATE_TEST_SUITE_P(
         ContentLengthCase{QNetworkAccessManager::GetOperation, "2147483647", 3000, nullptr,
                           Poco::Message::PRIO_DEBUG, 3000, true}));
 
-TEST(LimitedDownloader, TheRealClockAndTimerKeepReadsWithinTheLimit) {
+TEST(LimitedDownloader, ALimitedReadNeedsNoEventLoopAndKeepsWithinTheLimit) {
   LimitedDownloader downloader(nullptr, false, fundamentals::defaultSteadyClock);
   std::atomic<std::uint64_t> reported{0};
   QObject::connect(&downloader, &LimitedDownloader::bytesDownloaded,
                    [&](std::uint64_t bytes) { reported += bytes; });
-  // 10240 bytes per slice: a 100 KiB burst, then 2 MiB per second.
-  downloader.setBandwidthLimit(BytesPerSecond{2048000});
+  // 1024 bytes per slice: a 10 KiB burst, then 200 KiB per second.
+  downloader.setBandwidthLimit(BytesPerSecond{204800});
   downloader.startBandwidthClock();
-  EXPECT_TRUE(downloader.isBandwidthClockActive());
 
-  FakeReply reply(bodyOf(300 * 1024));
+  // Nothing processes Qt events on any thread while the reader reads.
+  FakeReply reply(bodyOf(40 * 1024));
   QElapsedTimer elapsed;
   elapsed.start();
   auto body = std::async(std::launch::async, [&] { return downloader.readReply(reply); });
-  // The ticks run on this thread, so it must process events while the reader waits.
-  while (body.wait_for(0ms) != std::future_status::ready && elapsed.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  }
-  ASSERT_EQ(body.wait_for(0ms), std::future_status::ready);
+  const bool finished = body.wait_for(5s) == std::future_status::ready;
+  if (!finished) downloader.setBandwidthLimit(BytesPerSecond{0});
+  ASSERT_TRUE(finished) << "stuck at " << reply.delivered();
   const qint64 took = elapsed.elapsed();
-  EXPECT_EQ(body.get(), bodyOf(300 * 1024));
-  // 200 KiB beyond the burst at 10240 bytes per 5 ms need about 100 ms.
-  EXPECT_GE(took, 80);
+  EXPECT_EQ(body.get(), bodyOf(40 * 1024));
+  // 30 KiB beyond the burst at 1024 bytes per 5 ms need about 150 ms.
+  EXPECT_GE(took, 120);
+  EXPECT_EQ(reported, 40u * 1024);
+}
 
-  QElapsedTimer drained;
-  drained.start();
-  while (reported < 300u * 1024 && drained.elapsed() < 1000) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  }
-  EXPECT_EQ(reported, 300u * 1024);
+TEST(LimitedDownloader, StoppingReleasesAWaitingReaderWhoseReadEndsAsAborted) {
+  LimitedDownloader downloader(nullptr, false, fundamentals::defaultSteadyClock);
+  // One byte per slice: the body would take minutes.
+  downloader.setBandwidthLimit(BytesPerSecond{200});
+  downloader.startBandwidthClock();
+  FakeReply reply(bodyOf(100 * 1024));
+  auto body = std::async(std::launch::async, [&] { return downloader.readReply(reply); });
+  ASSERT_TRUE(eventually([&] { return reply.delivered() >= 10; }));
+
   downloader.stopBandwidthClock();
+  const bool released = body.wait_for(5s) == std::future_status::ready;
+  if (!released) downloader.setBandwidthLimit(BytesPerSecond{0});
+  ASSERT_TRUE(released);
+  EXPECT_THROW(body.get(), HttpResponseError);
   EXPECT_FALSE(downloader.isBandwidthClockActive());
+
+  // Started again, reads go on.
+  downloader.startBandwidthClock();
+  EXPECT_TRUE(downloader.isBandwidthClockActive());
+  FakeReply next(bodyOf(5));
+  EXPECT_EQ(downloader.readReply(next), bodyOf(5));
 }
 
 TEST(LimitedDownloader, BytesReadOnAWorkerReachTheSpeedCalculatorOnTheOwnersThread) {
@@ -524,12 +541,10 @@ TEST(LimitedDownloader, TakesTheReadAllChoiceFromTheClientConfiguration) {
     LimitedDownloader downloader(nullptr);
     EXPECT_TRUE(capture.contains(item.log)) << item.config.toStdString();
 
-    std::uint64_t reportedAtOnce = 0;
-    QObject::connect(&downloader, &LimitedDownloader::bytesDownloaded,
-                     [&](std::uint64_t bytes) { reportedAtOnce += bytes; });
-    FakeReply reply(bodyOf(100));
-    downloader.readReply(reply);
-    EXPECT_EQ(reportedAtOnce, std::string(item.log).starts_with("Will") ? 100u : 0u);
+    FakeReply reply(bodyOf(5000));
+    EXPECT_EQ(downloader.readReply(reply), bodyOf(5000));
+    // Read at once, or in chunks of 1024 bytes.
+    EXPECT_EQ(reply.largestRequest() > 1024, std::string(item.log).starts_with("Will"));
   }
 }
 

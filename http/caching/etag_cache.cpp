@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <string_view>
 
 #include "foundation/logging/log.h"
+#include "foundation/strings/case_insensitive.h"
 #include "http/values/http_enums.h"
 #include "http/values/http_status_code.h"
 #include "http/storage/database_errors.h"
@@ -20,8 +23,24 @@ using sql_fundamentals::DatabaseStream;
 
 constexpr const char* kHttpTrafficChannel = "HttpTraffic";
 
+constexpr std::string_view kAuthorizationHeader = "Authorization";
+constexpr std::string_view kTokenParameter = "token";
+
+// The cache lives in the all-users folder and is keyed by the URL alone: a body sent to one user must never
+// be served to another.
+bool carriesAuthorisation(const http::HttpRequest& request) {
+  if (request.authenticationMode != http::HttpRequest::AuthenticationMode::None) return true;
+  if (request.headers.contains(kAuthorizationHeader)) return true;
+  // Query names are held percent-encoded.
+  return std::any_of(request.query.begin(), request.query.end(), [](const auto& parameter) {
+    const QByteArray name = QByteArray::fromPercentEncoding(QByteArray::fromStdString(parameter.first));
+    return fundamentals::equalsIgnoreCase(name.toStdString(), kTokenParameter);
+  });
+}
+
 bool usesCache(const RequestContext& context, const fundamentals::Optional<std::string>& suffix) {
-  return suffix.hasValue() && context.request.method == http::HttpMethod::Get && context.request.useETags;
+  return suffix.hasValue() && context.request.method == http::HttpMethod::Get && context.request.useETags &&
+         !carriesAuthorisation(context.request) && !areETagsDatabasesSwitchedOff();
 }
 
 bool isNotModified(const http::HttpResponse& response) {
@@ -110,10 +129,16 @@ void applyETag(RequestContext& context, const QNetworkReply& /*reply*/,
     service_library::logWarning(
         "Can't store eTag to database during performRequest. Database access failed. {}", error.what());
     if (isNotModified(context.response)) answerFromCache(context.response, entry);
+  } catch (const std::exception& error) {
+    // The cache only ever saves a download: whatever fails in it, the reply stands as the server sent it.
+    service_library::logWarning(
+        "The ETag cache failed for request [{}] '{}'; the response is passed on as received. {}",
+        context.request.id, context.maskedUrl, error.what());
   }
 }
 
 void vacuumETagsDatabase(const fundamentals::Optional<std::string>& suffix) {
+  if (areETagsDatabasesSwitchedOff()) return;
   service_library::logInformation("Vacuuming the ETags database.");
   try {
     ETagsDb database("Vacuum at shutdown", suffix);

@@ -9,7 +9,9 @@
 class QNetworkReply;
 
 // The ETag cache as the HTTP client uses it. Only GET requests with `useETags` of a client that has a
-// database suffix take part; for every other request these operations never open the database.
+// database suffix take part, and none that carries authorisation (an "Authorization" header, a "token"
+// parameter or an authentication mode); for every other request, and for all of them once the database
+// failed to open, these operations never open the database.
 namespace lum::etags_caching {
 
 // Before sending: the stored entry of `url` (tag and body), or an entry with an empty tag when none is
@@ -25,8 +27,9 @@ bool storeETag(const http::internals::RequestContext& context, const ETag& entry
                const std::string& maskedUrl, const fundamentals::Optional<std::string>& suffix);
 
 // storeETag for the context's own entry; a 304 it answers from the cache becomes a 200 with the stored body
-// (and the 304's headers). Database errors are logged and a 304 is still answered from the cache; other
-// exceptions propagate. The reply is not consulted: the response has already been filled from it.
+// (and the 304's headers). Database errors are logged and a 304 is still answered from the cache; any other
+// failure is logged and leaves the response as received. Never throws a standard exception. The reply is
+// not consulted: the response has already been filled from it.
 void applyETag(http::internals::RequestContext& context, const QNetworkReply& reply,
                const fundamentals::Optional<std::string>& suffix);
 

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,7 +45,7 @@ HttpRequest catalogueRequest(HttpMethod method = HttpMethod::Get, bool useETags 
   request.url.host = "example.com";
   request.url.port = std::uint16_t{443};
   request.path = "v1/catalogue";
-  request.query.add("token", "abcdefghijkl");
+  request.query.add("client_id", "abcdefghijkl");
   request.method = method;
   request.useETags = useETags;
   return request;
@@ -116,7 +120,7 @@ TEST_F(ETagCacheTest, AGetStoresTagAndBodyAndTheNextGetSendsTheTag) {
   EXPECT_EQ(second.eTag.value().response, QByteArray("catalogue body"));
   EXPECT_TRUE(
       capture_.contains("Found ETag '\"v1\"' for request '" + second.maskedUrl + "' (hash=" + hash + ")."));
-  EXPECT_FALSE(capture_.contains("abcdefghijkl")) << "A log line showed the token.";
+  EXPECT_FALSE(capture_.contains("abcdefghijkl")) << "A log line showed the client id.";
 }
 
 TEST_F(ETagCacheTest, ANotModifiedAnswerIsServedFromTheStoredBodyAsOk) {
@@ -244,11 +248,134 @@ TEST_F(ETagCacheTest, ADatabaseErrorWhileStoringAnOkAnswerLeavesTheAnswerAsItCam
   EXPECT_EQ(context.response.content, QByteArray("fresh body"));
 }
 
-TEST_F(ETagCacheTest, ADatabaseThatCannotBeOpenedFailsTheStore) {
+TEST_F(ETagCacheTest, ADatabaseThatCannotBeOpenedLeavesTheAnswerAsItCame) {
   RequestContext context = prepared(catalogueRequest(), abc_);
-  context.response.statusCode = HttpStatusCode::Ok;
-  context.response.headers.add("ETag", "\"v1\"");
-  EXPECT_THROW(applyETag(context, reply_, abc_), error_handling::TracedError);
+  EXPECT_NO_THROW(answer(context, HttpStatusCode::Ok, "\"v1\"", "fresh body", abc_));
+  EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::Ok);
+  EXPECT_EQ(context.response.content, QByteArray("fresh body"));
+  EXPECT_TRUE(capture_.contains("The ETag cache failed for request [" + std::to_string(context.request.id) +
+                                "] '" + context.maskedUrl + "'; the response is passed on as received. "));
+  EXPECT_TRUE(capture_.contains("Creating ETags DB session failed"));
+}
+
+TEST_F(ETagCacheTest, ANotModifiedAnswerWhoseRecordCannotBeReadIsPassedOnAsItCame) {
+  createDatabases();
+  cacheCatalogue(abc_);
+  RequestContext context = prepared(catalogueRequest(), abc_);
+  ASSERT_EQ(context.request.headers.find("If-None-Match")->second, "\"v1\"");
+  // The stored body is no zlib stream any more.
+  RawConnection(etagsDbPath("abc").string())
+      .execute("UPDATE ETags SET response = x'00112233', requestedAt = '2001-02-03 04:05:06';");
+  capture_.clear();
+
+  EXPECT_NO_THROW(answer(context, HttpStatusCode::NotModified, "", "", abc_));
+
+  EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::NotModified);
+  EXPECT_TRUE(context.response.content.isEmpty());
+  EXPECT_TRUE(capture_.contains("the response is passed on as received. "));
+  RawConnection stored(etagsDbPath("abc").string());
+  EXPECT_EQ(stored.queryBlob("SELECT response FROM ETags;"), std::string("\x00\x11\x22\x33", 4));
+  EXPECT_EQ(stored.queryText("SELECT requestedAt FROM ETags;"), "2001-02-03 04:05:06");
+  // The stored row is read once inside the store's own attempt, not by a retrying read of its own.
+  EXPECT_FALSE(capture_.contains("DatabaseStream::retrieve")) << "a nested retrying read";
+}
+
+TEST_F(ETagCacheTest, RequestsThatCarryAuthorisationAreNeverCached) {
+  createDatabases();
+  cacheCatalogue(abc_);
+  const lum::testing::RegisteredChannels channels({"HttpTraffic", "Database"});
+  const auto withHeader = [] {
+    HttpRequest request = catalogueRequest();
+    request.headers.add("authorization", "Bearer abc.def");
+    return request;
+  };
+  const auto withParameter = [](const char* name) {
+    HttpRequest request = catalogueRequest();
+    request.query.add(name, "secret");
+    return request;
+  };
+  const auto withMode = [] {
+    HttpRequest request = catalogueRequest();
+    request.authenticationMode = HttpRequest::AuthenticationMode::Header;
+    return request;
+  };
+  const struct {
+    const char* what;
+    HttpRequest request;
+  } cases[] = {{"a bearer header", withHeader()},
+               {"a token parameter", withParameter("token")},
+               {"an encoded token parameter", withParameter("%54oken")},
+               {"an authentication mode", withMode()}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    capture_.clear();
+    RequestContext context = prepared(test.request, abc_);
+    EXPECT_EQ(context.request.headers.find("If-None-Match")->second, "");
+    EXPECT_TRUE(context.eTag.value().response.isEmpty());
+    answer(context, HttpStatusCode::NotModified, "", "", abc_);
+    EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::NotModified);
+    EXPECT_TRUE(context.response.content.isEmpty()) << "another user's body was served";
+
+    RequestContext fresh = prepared(test.request, abc_);
+    answer(fresh, HttpStatusCode::Ok, "\"personal\"", "personal body", abc_);
+    EXPECT_EQ(fresh.response.content, QByteArray("personal body"));
+    EXPECT_FALSE(capture_.contains("lock for session"));
+  }
+  EXPECT_EQ(rows("abc"), "1");
+  EXPECT_EQ(RawConnection(etagsDbPath("abc").string()).queryText("SELECT eTag FROM ETags;"), "\"v1\"");
+}
+
+// Run in a child process: the cache stays off for the rest of the process that saw the failure.
+class SwitchedOffETagCacheTest : public ETagCacheTest {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+  // Reports each failed expectation on standard error; the parent shows it.
+  bool switchesOffAfterAFailedOpen() {
+    bool passed = true;
+    const auto expect = [&](bool condition, const char* what) {
+      if (!condition) std::fprintf(stderr, "Failed: %s\n", what);
+      passed = passed && condition;
+    };
+    const lum::testing::RegisteredChannels channels({"Database"});
+
+    // A copy of the database in a folder whose path is too long for SQLite: the file exists and cannot be
+    // opened.
+    const std::string copied = etagsDbPath("abc").string();
+    QString folder = QString::fromStdString(programData_.path());
+    while (folder.size() < 1100) folder += "/" + QString(60, 'd');
+    ::setenv("PROGRAMDATA", folder.toUtf8().constData(), 1);
+    const QString unopenable = QString::fromStdString(etagsDbPath("abc").string());
+    expect(QDir().mkpath(QFileInfo(unopenable).path()), "no long folder");
+    expect(QFile::copy(QString::fromStdString(copied), unopenable), "no copy in the long folder");
+    const auto started = std::chrono::steady_clock::now();
+    const RequestContext failed = prepared(catalogueRequest(), abc_);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::setenv("PROGRAMDATA", programData_.path().c_str(), 1);
+
+    expect(took < std::chrono::seconds(10), "the failed open stalled the lookup");
+    expect(failed.request.headers.find("If-None-Match")->second.empty(), "a tag after the failed open");
+    expect(capture_.count("the ETag cache is off until the program restarts.") == 1, "one warning");
+
+    // The file opens again, but the cache leaves it alone.
+    capture_.clear();
+    RequestContext next = prepared(catalogueRequest(), abc_);
+    expect(next.request.headers.find("If-None-Match")->second.empty(), "the entry was looked up again");
+    answer(next, HttpStatusCode::Ok, "\"v2\"", "new body", abc_);
+    expect(next.response.content == QByteArray("new body"), "the answer changed");
+    vacuumETagsDatabase(abc_);
+    expect(!capture_.contains("lock for session"), "the database was opened again");
+    expect(!capture_.contains("the ETag cache is off"), "a second warning");
+    expect(RawConnection(etagsDbPath("abc").string()).queryText("SELECT eTag FROM ETags;") == "\"v1\"",
+           "the entry was replaced");
+    return passed;
+  }
+};
+
+TEST_F(SwitchedOffETagCacheTest, ADatabaseThatFailsToOpenSwitchesTheCacheOffWithoutAStall) {
+  createDatabases();
+  cacheCatalogue(abc_);
+  EXPECT_EXIT(std::_Exit(switchesOffAfterAFailedOpen() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ETagCacheTest, UrlsWithQuotesAndSqlAreCachedUnchanged) {

@@ -9,6 +9,7 @@
 #include "foundation/logging/log.h"
 #include "http/bandwidth/byte_speed_calculator.h"
 #include "http/bandwidth/configurable_speed_calculator.h"
+#include "http/storage/etags_db.h"
 #include "http/transport/request_queue_processor.h"
 
 namespace lum::http::internals {
@@ -16,6 +17,12 @@ namespace {
 
 constexpr std::chrono::milliseconds kSpeedCalculationInterval{1000};
 constexpr std::chrono::milliseconds kAverageSpeedPeriod{60000};
+
+// The suffix names a file: one that is not valid is refused before any worker starts.
+fundamentals::Optional<std::string> checked(fundamentals::Optional<std::string> eTagDbSuffix) {
+  etags_caching::checkETagsDbSuffix(eTagDbSuffix);
+  return eTagDbSuffix;
+}
 
 }  // namespace
 
@@ -35,7 +42,7 @@ ThreadedHttpClient::ThreadedHttpClient(const fundamentals::SteadyClock& clock,
              normalProcessorCount,
              {},
              pauseSignal,
-             eTagDbSuffix,
+             checked(std::move(eTagDbSuffix)),
              timings) {
   if (downloadProcessorCount > 0) {
     // Downloads never use the ETag cache.

@@ -31,6 +31,7 @@ class ThreadedHttpClient : public QObject, public SenderQueueSelector {
  public:
   using ProcessorPair = internals::ProcessorPair;
 
+  // Throws std::invalid_argument for an `eTagDbSuffix` with characters other than A-Z, a-z, 0-9, '_' and '-'.
   ThreadedHttpClient(const fundamentals::SteadyClock& clock,
                      fundamentals::Optional<std::string> userAgent,
                      std::uint64_t downloadProcessorCount,

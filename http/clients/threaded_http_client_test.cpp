@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,28 @@ TEST_F(ThreadedHttpClientTest, WithoutDownloadProcessorsOnlyTheNormalPairExistsA
   // Without "HttpTraffic" nothing measures the Normal processor's speed.
   EXPECT_FALSE(normal.processor.speedCalculator().isRunning());
   EXPECT_EQ(client->findChild<ConfigurableSpeedCalculator*>(), nullptr);
+}
+
+TEST_F(ThreadedHttpClientTest, ASuffixThatIsNoPlainFileNameIsRefusedWhenTheClientIsMade) {
+  const auto make = [&](const char* suffix) {
+    return std::make_unique<ThreadedHttpClient>(clock, fundamentals::Optional<std::string>("Agent/1.0"), 0,
+                                                fundamentals::Optional<BytesPerSecond>(), pause,
+                                                fundamentals::Optional<std::string>(suffix), 1, shortTimings());
+  };
+  for (const char* suffix : {"a/b", "/../../x"}) {
+    SCOPED_TRACE(suffix);
+    try {
+      make(suffix);
+      ADD_FAILURE() << "made";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find("The ETag database suffix '" + std::string(suffix) +
+                                               "' is not valid: only the letters A-Z and a-z, the digits "
+                                               "0-9, '_' and '-' are allowed."),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_NO_THROW(make("Store-2_x"));
 }
 
 TEST_F(ThreadedHttpClientTest, TheGameDownloadPairServesOnlyGameDownloads) {

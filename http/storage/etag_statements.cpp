@@ -11,7 +11,7 @@
 #include "http/storage/etag.h"
 #include "http/storage/internal/bind_time.h"
 #include "http/storage/internal/database_statement.h"
-#include "http/storage/database_stream.h"
+#include "http/storage/database_operation_result.h"
 
 namespace lum::etags_caching {
 namespace {
@@ -78,8 +78,10 @@ DatabaseOperationOutcome ETag::store(sql_fundamentals::DatabaseSession& session)
   const Poco::Data::BLOB compressed = toBlob(compression::compress(response));
   const auto writeTime = std::chrono::system_clock::now();
   if (exists(session)) {
+    // Read once: this runs inside the store's own retries, which also cover a locked database here.
     ETag stored = fromUrlHash(requestUrlHash, {}, {}, writeTime);
-    sql_fundamentals::DatabaseStream::retrieve(session, stored);
+    const DatabaseOperationOutcome read = stored.retrieve(session);
+    if (!sql_fundamentals::isSuccess(read.result)) return read;
     if (stored == *this) return {DatabaseOperationResult::AlreadyUpToDate, {}};
     sql_fundamentals::WriteStatement update(session);
     update << kUpdateStatement, keywords::bind(eTag, "eTag"), keywords::bind(compressed, "response"),

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "foundation/file_system/path.h"
 #include "foundation/fundamentals/optional.h"
@@ -36,11 +37,23 @@ class ETagsDb : public sql_fundamentals::OptimizedSessionInterface {
 };
 
 // The session "ETags<suffix>" on etagsDbPath(suffix). Throws TracedError "Creating ETags DB session failed"
-// with the cause when it cannot be opened.
+// with the cause when it cannot be opened. An existing file that fails to open switches the ETag
+// databases off for the rest of the process (see areETagsDatabasesSwitchedOff), with one warning.
 std::unique_ptr<sql_fundamentals::DatabaseSession> createETagsSession(
     const fundamentals::Optional<std::string>& suffix);
 
+// True once an ETags database failed to open: every later open would stall the same way while holding the
+// ETags mutex, so the cache does without them until the process ends.
+bool areETagsDatabasesSwitchedOff();
+
+// A suffix names a file in the storage folder: only A-Z, a-z, 0-9, '_' and '-' are allowed; the empty
+// suffix is etags.db.
+bool isValidETagsDbSuffix(std::string_view suffix);
+// Throws std::invalid_argument, naming the suffix, when it holds a value that is not valid.
+void checkETagsDbSuffix(const fundamentals::Optional<std::string>& suffix);
+
 // <store client's all-users folder>/storage/etags.db, or etags-<suffix>.db for a suffix that is not empty.
+// Throws std::invalid_argument for a suffix that is not valid.
 file_system::Path etagsDbPath(const std::string& suffix);
 
 }  // namespace lum::etags_caching

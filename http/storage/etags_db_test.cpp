@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,31 @@ TEST_F(ETagsDbTest, TheFileLivesInTheClientStorageFolderAndCarriesTheSuffix) {
   ASSERT_EQ(storageFolder().rfind(programData_.path(), 0), 0U) << storageFolder();
   EXPECT_EQ(etagsDbPath("").string(), storageFolder() + "/etags.db");
   EXPECT_EQ(etagsDbPath("abc").string(), storageFolder() + "/etags-abc.db");
+}
+
+TEST_F(ETagsDbTest, OnlyLettersDigitsUnderscoreAndHyphenMakeASuffix) {
+  for (const std::string suffix : {"", "abc", "Store-2_x"}) {
+    SCOPED_TRACE(suffix);
+    EXPECT_TRUE(isValidETagsDbSuffix(suffix));
+    EXPECT_NO_THROW(checkETagsDbSuffix(fundamentals::Optional<std::string>(suffix)));
+    EXPECT_EQ(etagsDbPath(suffix).string().rfind(storageFolder() + "/etags", 0), 0U);
+  }
+  EXPECT_NO_THROW(checkETagsDbSuffix(fundamentals::Optional<std::string>()));
+
+  for (const std::string suffix : {"a/b", "/../../x", "..", "a.b", "a b", "a\\b", "\xc3\xa4", "a:b"}) {
+    SCOPED_TRACE(suffix);
+    EXPECT_FALSE(isValidETagsDbSuffix(suffix));
+    try {
+      checkETagsDbSuffix(fundamentals::Optional<std::string>(suffix));
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find("The ETag database suffix '" + suffix + "' is not valid"),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_THROW(etagsDbPath(suffix), std::invalid_argument);
+    EXPECT_THROW(createETagsSession(fundamentals::Optional<std::string>(suffix)), error_handling::TracedError);
+  }
 }
 
 TEST_F(ETagsDbTest, TheSessionIsNamedAfterTheSuffixAndOpensItsFile) {

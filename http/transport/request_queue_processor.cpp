@@ -73,6 +73,11 @@ void RequestQueueProcessor::startWorker(std::size_t index) {
 
 void RequestQueueProcessor::stop() {
   running_.store(false);
+  // A worker waiting for bandwidth ends its read now instead of holding up the join.
+  if (downloader_->isBandwidthClockActive()) {
+    service_library::logDebug("Stopping bandwidth calculation clock.");
+    downloader_->stopBandwidthClock();
+  }
   {
     // Taken so that no worker is between testing its wait condition and starting to wait.
     std::lock_guard lock(queueMutex_);
@@ -82,10 +87,6 @@ void RequestQueueProcessor::stop() {
     if (worker.joinable()) worker.join();
   }
   workers_.clear();
-  if (downloader_->isBandwidthClockActive()) {
-    service_library::logDebug("Stopping bandwidth calculation clock.");
-    downloader_->stopBandwidthClock();
-  }
 }
 
 void RequestQueueProcessor::pushRequest(RequestContext context) {

@@ -324,6 +324,80 @@ TEST_F(RequestQueueProcessorTest, TheLimitGivenAtConstructionIsInForce) {
   }
 }
 
+TEST_F(RequestQueueProcessorTest, DestroyingAProcessorWhileALimitedReadWaitsEndsThatRead) {
+  // One byte per 5 ms: the body would take minutes to read.
+  auto processor = std::make_unique<RequestQueueProcessor>(
+      "Game Download", 1, pause_, fundamentals::Optional<BytesPerSecond>(BytesPerSecond{200}),
+      fundamentals::defaultSteadyClock, 20ms, 20ms);
+  QObject::connect(
+      processor.get(), &RequestQueueProcessor::performRequest, processor.get(),
+      [raw = processor.get()](const RequestContext& context, const Manager&) {
+        performWithFakeReply(*raw, context, [](testing::FakeNetworkReply& reply) {
+          reply.setStatus(200);
+          reply.setBody(QByteArray(1 << 20, 'x'));
+          reply.finish();
+        });
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      processor.get(), &RequestQueueProcessor::finishedReply, processor.get(),
+      [this](const RequestContext& context) { finished_.add(context); }, Qt::DirectConnection);
+  Collected<std::uint64_t> read;
+  QObject::connect(
+      &processor->downloader(), &LimitedDownloader::bytesDownloaded, processor.get(),
+      [&read](std::uint64_t bytes) { read.add(bytes); }, Qt::DirectConnection);
+  processor->pushRequest(contextTo(1));
+  ASSERT_FALSE(read.waitFor(1).empty()) << "the read has begun";
+
+  // Should the destruction hang, the limit is lifted so that the test ends.
+  LimitedDownloader* downloader = &processor->downloader();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool destroyed = false;
+  bool rescued = false;
+  std::thread rescue([&] {
+    std::unique_lock lock(mutex);
+    if (!changed.wait_for(lock, kPatience, [&] { return destroyed; })) {
+      rescued = true;
+      downloader->setBandwidthLimit(BytesPerSecond{0});
+    }
+  });
+  processor.reset();
+  {
+    std::lock_guard lock(mutex);
+    destroyed = true;
+  }
+  changed.notify_all();
+  rescue.join();
+
+  EXPECT_FALSE(rescued);
+  const auto contexts = finished_.values();
+  ASSERT_EQ(contexts.size(), 1u);
+  ASSERT_TRUE(contexts[0].error.hasValue());
+  EXPECT_EQ(contexts[0].error.value(), ErrorType::BrokenDueToPauseOrAbort);
+}
+
+TEST_F(RequestQueueProcessorTest, TheNumberOfWorkersMayChangeFromAnotherThread) {
+  static std::mutex mutex;
+  static std::vector<std::string> messages;
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& message) {
+        std::lock_guard lock(mutex);
+        messages.push_back(message.toStdString());
+      });
+  auto processor = makeProcessor(2, {});
+  std::thread([&] {
+    processor->setNumberOfProcessors(1);
+    processor->setNumberOfProcessors(3);
+  }).join();
+  qInstallMessageHandler(previous);
+
+  EXPECT_EQ(processor->numberOfProcessors(), 3u);
+  EXPECT_TRUE(processor->downloader().isBandwidthClockActive());
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(RequestQueueProcessorTest, TheSpeedCalculatorsSpeedIsTheProcessors) {
   auto processor = makeProcessor(0, {});
   std::vector<std::uint64_t> speeds;

@@ -95,8 +95,10 @@ std::vector<RequestContext> BasicRequestThrottler::dequeue() {
     }
     service_library::logInformation("Dequeued {} ready request(s) for '{}'.", count, stateKey);
   }
-  std::erase_if(states_, [](const auto& entry) {
-    return entry.second.queue.empty() && !entry.second.retryAfter.hasValue();
+  // A key whose retry-after has passed and that holds nothing would throttle no request any more.
+  std::erase_if(states_, [&systemNow](const auto& entry) {
+    const KeyState& state = entry.second;
+    return state.queue.empty() && (!state.retryAfter || !(systemNow < state.retryAfter.value().time));
   });
   return released;
 }

@@ -223,34 +223,58 @@ TEST_F(BasicRequestThrottlerTest, ANewFailureVoidsEarlierReleases) {
   EXPECT_EQ(idsOf(throttler.dequeue()), std::vector{control.request.id});
 }
 
-TEST_F(BasicRequestThrottlerTest, ABlockedKeyWithoutHeldRequestsStaysUntilASuccess) {
+TEST_F(BasicRequestThrottlerTest, AKeyWhoseLastHeldRequestWentOutIsForgottenOnceItsRetryAfterHasPassed) {
+  fail(std::string("10"));
+  setWallClock(std::chrono::seconds(9));
+  capture.clear();
+  EXPECT_TRUE(throttler.dequeue().empty());
+  EXPECT_TRUE(logged(capture, programLogger(), Priority::PRIO_TRACE,
+                     fmt::format("Skipping dequeuing requests for '{}': retry after={}, waiting for control "
+                                 "request=false",
+                                 kKey, logTime(failureSecond + std::chrono::seconds(10)))));
+  EXPECT_TRUE(throttler.shouldThrottle(request())) << "still blocked";
+  EXPECT_EQ(throttler.dequeue().size(), 0u);
+
+  setWallClock(std::chrono::seconds(10));
+  capture.clear();
+  EXPECT_EQ(throttler.dequeue().size(), 1u) << "the held request goes as the control request";
+  EXPECT_FALSE(throttler.shouldThrottle(request()));
+  throttler.dequeue();
+  capture.clear();
+  for (int round = 0; round < 2; ++round) EXPECT_TRUE(throttler.dequeue().empty());
+  EXPECT_TRUE(capture.lines().empty()) << capture.lines().front().text;
+
+  // Forgotten, the key starts afresh: its next failure blocks it again.
+  fail(std::string("10"));
+  EXPECT_TRUE(throttler.shouldThrottle(request()));
+}
+
+TEST_F(BasicRequestThrottlerTest, AnExpiredKeyWithoutHeldRequestsIsDroppedInTheNextDequeue) {
   fail(std::string("10"));
   setWallClock(std::chrono::seconds(10));
   EXPECT_FALSE(throttler.shouldThrottle(request()));
-  for (int round = 0; round < 2; ++round) {
-    capture.clear();
-    EXPECT_TRUE(throttler.dequeue().empty());
-    EXPECT_TRUE(logged(capture, programLogger(), Priority::PRIO_TRACE,
-                       fmt::format("Skipping dequeuing requests for '{}', because there are none.", kKey)));
-  }
-
-  throttler.onResponse(answered(request(), HttpStatusCode::NoContent));
-  throttler.dequeue();
   capture.clear();
-  throttler.dequeue();
-  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_TRUE(throttler.dequeue().empty());
+  EXPECT_TRUE(logged(capture, programLogger(), Priority::PRIO_TRACE,
+                     fmt::format("Skipping dequeuing requests for '{}', because there are none.", kKey)));
+  capture.clear();
+  EXPECT_TRUE(throttler.dequeue().empty());
+  EXPECT_TRUE(capture.lines().empty()) << capture.lines().front().text;
 }
 
 TEST_F(BasicRequestThrottlerTest, ADrainedKeyIsForgotten) {
   fail(std::string("10"));
   const RequestContext control = held();
+  const RequestContext next = held();
   setWallClock(std::chrono::seconds(10));
   ASSERT_EQ(idsOf(throttler.dequeue()), std::vector{control.request.id});
   throttler.onResponse(answered(control, HttpStatusCode::Ok));
 
-  throttler.dequeue();
+  EXPECT_TRUE(throttler.dequeue().empty());
   EXPECT_TRUE(logged(capture, programLogger(), Priority::PRIO_INFORMATION,
                      fmt::format("Dequeued 0 ready request(s) for '{}'.", kKey)));
+  clock.time += 250ms;
+  EXPECT_EQ(idsOf(throttler.dequeue()), std::vector{next.request.id});
   capture.clear();
   throttler.dequeue();
   EXPECT_TRUE(capture.lines().empty());
