@@ -50,10 +50,33 @@ function(lum_library name)
   lum_reuse_library_headers(lum_${name} ${ARG_DEPS})
 endfunction()
 
+# lum_discover_tests(<target> [SERIAL <gtest filter>] [PROPERTIES <properties...>])
+# Registers the GoogleTest cases of <target> with CTest. Tests matching SERIAL hold something every
+# process of the machine shares: the launcher family's named mutexes (abstract Unix sockets) or a fixed
+# loopback port. Both belong to a network namespace, so where the machine lets a test have one of its
+# own (LUM_TESTS_OWN_NETWORK, found when the build is configured), every test of <target> runs in one
+# and two test runs on one machine never meet; elsewhere the tests matching SERIAL run alone.
+function(lum_discover_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SERIAL" "PROPERTIES")
+  set(properties TIMEOUT 120 ${ARG_PROPERTIES})
+  if(ARG_SERIAL AND LUM_TESTS_OWN_NETWORK)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR $<TARGET_FILE:run_in_own_network>)
+    add_dependencies(${target} run_in_own_network)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  elseif(ARG_SERIAL)
+    if(NOT ARG_SERIAL STREQUAL "*")
+      gtest_discover_tests(${target} TEST_FILTER "-${ARG_SERIAL}" DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    endif()
+    gtest_discover_tests(${target} TEST_FILTER "${ARG_SERIAL}" DISCOVERY_TIMEOUT 60
+                         PROPERTIES ${properties} RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  endif()
+endfunction()
+
 # lum_test(<name> SOURCES <files...> [DEPS <targets...>] [SERIAL <gtest filter>])
-# A GoogleTest executable <name>_test with the shared test main; its tests are registered with CTest.
-# Tests matching SERIAL run alone: they hold something every process of the user shares (the launcher
-# family's named mutexes), which would disturb tests running beside them.
+# A GoogleTest executable <name>_test with the shared test main; its tests are registered with CTest
+# (SERIAL as for lum_discover_tests).
 function(lum_test name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SERIAL" "SOURCES;DEPS")
   add_executable(${name}_test ${ARG_SOURCES})
@@ -62,11 +85,5 @@ function(lum_test name)
     # The test support brings GoogleTest, Qt Core, POCO Foundation and fmt to every test.
     target_precompile_headers(${name}_test REUSE_FROM lum_test_pch)
   endif()
-  if(ARG_SERIAL)
-    gtest_discover_tests(${name}_test TEST_FILTER "-${ARG_SERIAL}" DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
-    gtest_discover_tests(${name}_test TEST_FILTER "${ARG_SERIAL}" DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
-  else()
-    gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
-  endif()
+  lum_discover_tests(${name}_test SERIAL "${ARG_SERIAL}")
 endfunction()

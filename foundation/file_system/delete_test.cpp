@@ -73,17 +73,19 @@ TEST_F(DeleteTest, DeleteFileNeedsAnAbsolutePath) {
 }
 
 TEST_F(DeleteTest, DeleteFileOpensAReadOnlyFolderAndClosesItAgain) {
-  if (testing::runningAsRoot()) GTEST_SKIP() << "root deletes from read-only folders at the first try";
-  const std::string file = tree_.writeFile("locked/file");
-  setMode(file, 0444);
-  setMode(tree_.path("locked"), 0555);
+  // Root deletes from read-only folders at the first try.
+  testing::runAsUnprivilegedUser(tree_, [&] {
+    const std::string file = tree_.writeFile("locked/file");
+    setMode(file, 0444);
+    setMode(tree_.path("locked"), 0555);
 
-  deleteFile(Path(file));
-  EXPECT_FALSE(exists(file));
-  EXPECT_EQ(modeOf(tree_.path("locked")), 0555);
-  EXPECT_EQ(capture_.count("]: Deleted file: "), 1u);
-  EXPECT_TRUE(capture_.contains("]: The file '" + tree_.path("locked") +
-                                "' is now writable by user, group, and other."));
+    deleteFile(Path(file));
+    EXPECT_FALSE(exists(file));
+    EXPECT_EQ(modeOf(tree_.path("locked")), 0555);
+    EXPECT_EQ(capture_.count("]: Deleted file: "), 1u);
+    EXPECT_TRUE(capture_.contains("]: The file '" + tree_.path("locked") +
+                                  "' is now writable by user, group, and other."));
+  });
 }
 
 TEST_F(DeleteTest, AFailedDeleteStillClosesTheFolderAgain) {
@@ -243,15 +245,18 @@ TEST_F(DeleteTest, ALinkGivenWithATrailingSeparatorIsRemovedAsALink) {
 }
 
 TEST_F(DeleteTest, ATreeThatCannotBeMovedOutIsADirectoryError) {
-  if (testing::runningAsRoot()) GTEST_SKIP() << "root moves entries out of read-only folders";
-  const std::string file = tree_.writeFile("parent/game/file");
-  setMode(tree_.path("parent"), 0555);
+  // Root moves entries out of read-only folders.
+  testing::runAsUnprivilegedUser(tree_, [&] {
+    const std::string file = tree_.writeFile("parent/game/file");
+    setMode(tree_.path("parent"), 0555);
 
-  const std::string game = tree_.path("parent/game");
-  const std::string message = testing::errorMessageOf<DirectoryError>([&] { deleteDirectory(game, false); });
-  EXPECT_EQ(message, "Failed performing an operation upon the directory '" + game +
-                         "'.\nSpecific Reason: Could not remove directory '" + game + "'.");
-  EXPECT_EQ(readContents(file), "contents");
+    const std::string game = tree_.path("parent/game");
+    const std::string message =
+        testing::errorMessageOf<DirectoryError>([&] { deleteDirectory(game, false); });
+    EXPECT_EQ(message, "Failed performing an operation upon the directory '" + game +
+                           "'.\nSpecific Reason: Could not remove directory '" + game + "'.");
+    EXPECT_EQ(readContents(file), "contents");
+  });
 }
 
 TEST_F(DeleteTest, DeleteByMovingInPlaceRemovesFilesToo) {

@@ -75,10 +75,12 @@ TEST_F(FileQueriesTest, EmptinessOfFolders) {
 }
 
 TEST_F(FileQueriesTest, AnUnreadableFolderIsNotEmpty) {
-  if (testing::runningAsRoot()) GTEST_SKIP() << "root reads every folder";
-  const std::string folder = tree_.makeFolder("locked");
-  testing::setMode(folder, 0);
-  EXPECT_FALSE(isDirectoryEmpty(folder));
+  // Root reads every folder.
+  testing::runAsUnprivilegedUser(tree_, [&] {
+    const std::string folder = tree_.makeFolder("locked");
+    testing::setMode(folder, 0);
+    EXPECT_FALSE(isDirectoryEmpty(folder));
+  });
 }
 
 TEST_F(FileQueriesTest, ListsMatchingFilesOnly) {

@@ -4,9 +4,14 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -96,6 +101,71 @@ std::string withoutLogPrefix(const std::string& line) {
 }
 
 bool runningAsRoot() { return ::geteuid() == 0; }
+
+namespace {
+
+constexpr uid_t kUnprivilegedUser = 65534;
+constexpr gid_t kUnprivilegedGroup = 65534;
+
+// Whether a user who is neither owner nor in the group may pass through every folder above `path`.
+bool othersCanReach(const std::string& path) {
+  for (std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty();
+       folder = folder.parent_path()) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
+    if (folder == folder.root_path()) break;
+  }
+  return true;
+}
+
+void giveTo(const std::string& root, uid_t user, gid_t group) {
+  if (::lchown(root.c_str(), user, group) != 0) throw std::runtime_error("chown failed: " + root);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (::lchown(entry.path().c_str(), user, group) != 0) {
+      throw std::runtime_error("chown failed: " + entry.path().string());
+    }
+  }
+}
+
+// In the child: becomes the unprivileged user and runs `body`; never returns.
+[[noreturn]] void runInChild(const TemporaryTree& tree, const std::function<void()>& body) {
+  int status = 0;
+  try {
+    giveTo(tree.root(), kUnprivilegedUser, kUnprivilegedGroup);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0 ||
+        ::geteuid() != kUnprivilegedUser) {
+      throw std::runtime_error("could not become the unprivileged user");
+    }
+    body();
+    status = ::testing::Test::HasFailure() ? 1 : 0;
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "as the unprivileged user: " << error.what();
+    status = 2;
+  }
+  std::fflush(nullptr);
+  // No destructors and no exit handlers: everything the child inherited belongs to the parent.
+  ::_exit(status);
+}
+
+}  // namespace
+
+void runAsUnprivilegedUser(TemporaryTree& tree, const std::function<void()>& body) {
+  if (!runningAsRoot()) {
+    body();
+    return;
+  }
+  if (!othersCanReach(tree.root())) {
+    GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << tree.root();
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1) << "fork failed";
+  if (child == 0) runInChild(tree, body);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the case failed as the unprivileged user (its failures are above); wait status " << status;
+}
 
 FileSystemChannels::FileSystemChannels() : saved_(service_library::registeredChannels()) {
   service_library::replaceRegisteredChannels({{"FileSystem", 8, true}, {"Timer", 8, true}});

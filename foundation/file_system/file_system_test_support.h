@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,9 +64,13 @@ bool isWithRandomLetters(std::string_view text,
 // The text of a log line without its "[TID ...][...]: " prefix.
 std::string withoutLogPrefix(const std::string& line);
 
-// Permission checks do not stop root, so tests of paths that need a refused permission skip themselves
-// when run as root (as in CI).
 bool runningAsRoot();
+
+// Permission checks do not stop root (as CI runs), so a case that needs a refused permission runs its
+// `body` through this. Run by anyone else it simply calls `body`. Run by root it gives `tree` to an
+// unprivileged user (nobody, 65534) and calls `body` in a child process that has become that user;
+// the child reports its own failures and the case fails with it.
+void runAsUnprivilegedUser(TemporaryTree& tree, const std::function<void()>& body);
 
 // Registers the channels "FileSystem" and "Timer" while it lives, so their lines are written.
 class FileSystemChannels {

@@ -498,8 +498,8 @@ TEST_F(HttpClientManagerTest, AuthenticatedOfflineKeepsOnlyTheUser) {
 }
 
 TEST_F(HttpClientManagerTest, ChangingProcessorCountsAndTheDownloadLimit) {
-  auto manager = makeManager(1);
   lum::testing::LogCapture capture;
+  auto manager = makeManager(1);
 
   manager->setNormalProcessorCount(2);
   manager->setDownloadProcessorCount(3);
@@ -523,8 +523,8 @@ TEST_F(HttpClientManagerTest, ChangingProcessorCountsAndTheDownloadLimit) {
 }
 
 TEST_F(HttpClientManagerTest, WithoutDownloadProcessorsTheDownloadSettingsChangeNothing) {
-  auto manager = makeManager();
   lum::testing::LogCapture capture;
+  auto manager = makeManager();
   manager->setDownloadProcessorCount(2);
   manager->setDownloadBandwidthLimit(BytesPerSecond{1048576});
   manager->changeEnableDownloadSpeedCalculations(true);
@@ -560,8 +560,8 @@ TEST_F(HttpClientManagerTest, ANotAcceptableAnswerIsSignalled) {
 }
 
 TEST_F(HttpClientManagerTest, SleepAndWakeOnlyLog) {
-  auto manager = makeManager();
   lum::testing::LogCapture capture;
+  auto manager = makeManager();
   emit scheduling::globalSleepController().sleep();
   emit scheduling::globalSleepController().wake(3600s);
   EXPECT_TRUE(capture.contains("Sleep occurred. Should stop HttpClientManager."));

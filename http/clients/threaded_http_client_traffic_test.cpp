@@ -24,6 +24,7 @@ TEST(ThreadedHttpClientTrafficTest, TheNormalProcessorsAverageSpeedIsMeasuredAnd
   lum::testing::RegisteredChannels channel({"HttpTraffic"});
   http::testing::ManualSteadyClock clock;
   fundamentals::PauseSignal pause;
+  lum::testing::LogCapture capture;
   ThreadedHttpClient client(clock, {}, 0, {}, pause, {}, 1, {10ms, 20ms, 20ms});
 
   EXPECT_TRUE(client.normalPair().processor.speedCalculator().isRunning());
@@ -31,7 +32,7 @@ TEST(ThreadedHttpClientTrafficTest, TheNormalProcessorsAverageSpeedIsMeasuredAnd
   ASSERT_NE(calculator, nullptr);
   EXPECT_TRUE(calculator->isRunning());
 
-  lum::testing::LogCapture capture;
+  capture.clear();
   emit calculator->speedUpdated(BytesPerSecond{2048});
   EXPECT_TRUE(capture.contains("Normal processor average speed 2048 bytes/s."));
 }

@@ -89,8 +89,51 @@ TEST_F(DatabaseSessionTest, LockingCommitsAnOpenTransactionAndBeginsANewOne) {
   session.commit();
 }
 
-// Runs `lock` on another thread and reports whether it finished within a short while.
-bool finishesSoon(std::future<void>& lock) { return lock.wait_for(200ms) == std::future_status::ready; }
+// Takes a session's write lock on a thread of its own and, once released, gives it back on that same
+// thread: a std::mutex must be unlocked by the thread that locked it.
+class LockOnAnotherThread {
+ public:
+  explicit LockOnAnotherThread(DatabaseSession& session)
+      : locked_(lockedPromise_.get_future()), released_(releasedPromise_.get_future()), thread_([this, &session] {
+          try {
+            session.lockStoreWrite();
+          } catch (...) {
+            lockedPromise_.set_exception(std::current_exception());
+            return;
+          }
+          lockedPromise_.set_value();
+          released_.wait();
+          session.unlockStoreWrite();
+        }) {}
+  ~LockOnAnotherThread() { release(); }
+  LockOnAnotherThread(const LockOnAnotherThread&) = delete;
+  LockOnAnotherThread& operator=(const LockOnAnotherThread&) = delete;
+
+  // Whether the thread holds the lock within a short while; rethrows what locking threw.
+  bool lockedSoon() {
+    if (!held_) {
+      if (locked_.wait_for(200ms) != std::future_status::ready) return false;
+      locked_.get();
+      held_ = true;
+    }
+    return true;
+  }
+  // Lets the thread unlock and waits until it has.
+  void release() {
+    if (!releaseSent_) releasedPromise_.set_value();
+    releaseSent_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::promise<void> lockedPromise_;
+  std::promise<void> releasedPromise_;
+  std::future<void> locked_;
+  std::future<void> released_;
+  bool held_ = false;
+  bool releaseSent_ = false;
+  std::thread thread_;
+};
 
 TEST_F(DatabaseSessionTest, SessionsOnOneFileShareTheWriteLockAcrossThreads) {
   const std::string path = file("shared.db");
@@ -98,14 +141,14 @@ TEST_F(DatabaseSessionTest, SessionsOnOneFileShareTheWriteLockAcrossThreads) {
   DatabaseSession second("Second", path, kBusyTimeout, kConnectionTimeout);
   first.lockStoreWrite();
 
-  auto secondLock = std::async(std::launch::async, [&] { second.lockStoreWrite(); });
-  EXPECT_FALSE(finishesSoon(secondLock)) << "The second session wrote beside the first.";
+  LockOnAnotherThread secondLock(second);
+  EXPECT_FALSE(secondLock.lockedSoon()) << "The second session wrote beside the first.";
 
   first.unlockStoreWrite();
-  ASSERT_TRUE(finishesSoon(secondLock));
-  secondLock.get();
+  ASSERT_TRUE(secondLock.lockedSoon());
   EXPECT_TRUE(second.holdsStoreWriteLock());
-  second.unlockStoreWrite();
+  secondLock.release();
+  EXPECT_FALSE(second.holdsStoreWriteLock());
 }
 
 TEST_F(DatabaseSessionTest, SessionsOnDifferentFilesDoNotWaitForEachOther) {
@@ -113,10 +156,9 @@ TEST_F(DatabaseSessionTest, SessionsOnDifferentFilesDoNotWaitForEachOther) {
   DatabaseSession second("Second", file("two.db"), kBusyTimeout, kConnectionTimeout);
   first.lockStoreWrite();
 
-  auto secondLock = std::async(std::launch::async, [&] { second.lockStoreWrite(); });
-  ASSERT_TRUE(finishesSoon(secondLock));
-  secondLock.get();
-  second.unlockStoreWrite();
+  LockOnAnotherThread secondLock(second);
+  ASSERT_TRUE(secondLock.lockedSoon());
+  secondLock.release();
   first.unlockStoreWrite();
 }
 
@@ -127,10 +169,8 @@ TEST_F(DatabaseSessionTest, DestroyingASessionReleasesTheLockItHolds) {
     DatabaseSession leaver("Leaver", path, kBusyTimeout, kConnectionTimeout);
     leaver.lockStoreWrite();
   }
-  auto lock = std::async(std::launch::async, [&] { survivor.lockStoreWrite(); });
-  ASSERT_TRUE(finishesSoon(lock));
-  lock.get();
-  survivor.unlockStoreWrite();
+  LockOnAnotherThread lock(survivor);
+  ASSERT_TRUE(lock.lockedSoon());
 }
 
 TEST_F(DatabaseSessionTest, TheLockGuardHoldsTheLockForItsScopeAndLogsBothSteps) {

@@ -115,10 +115,10 @@ class ProblemReportSenderTest : public ::testing::Test {
 };
 
 TEST_F(ProblemReportSenderTest, AReportIsPostedOnTheSendersThreadAndA204EndsIt) {
+  lum::testing::LogCapture capture;
   auto sender = makeSender();
   sender->registerValueProvider("User-Agent", [] { return fundamentals::Optional<std::string>("Agent/1.0"); });
   sender->registerValueProvider("X-Nothing", [] { return fundamentals::Optional<std::string>(); });
-  lum::testing::LogCapture capture;
   const TestReport report("crash", "freeze");
 
   ASSERT_TRUE(sender->sendReport(report));
@@ -160,8 +160,8 @@ TEST_F(ProblemReportSenderTest, AnythingButA204WithoutErrorIsLoggedAsAFailure) {
   };
   for (const Case& c : cases) {
     posted.clear();
-    auto sender = makeSender();
     lum::testing::LogCapture capture;
+    auto sender = makeSender();
     ASSERT_TRUE(sender->sendReport(TestReport("crash", "freeze")));
     QCoreApplication::processEvents();
     ASSERT_EQ(posted.size(), 1u);
@@ -173,8 +173,8 @@ TEST_F(ProblemReportSenderTest, AnythingButA204WithoutErrorIsLoggedAsAFailure) {
 }
 
 TEST_F(ProblemReportSenderTest, OneReportOfAKindPassesPerInterval) {
-  auto sender = makeSender();
   lum::testing::LogCapture capture;
+  auto sender = makeSender();
   EXPECT_TRUE(sender->sendReport(TestReport("crash", "freeze")));
   clock.current += 599s;
   EXPECT_FALSE(sender->sendReport(TestReport("crash", "freeze")));
@@ -189,8 +189,8 @@ TEST_F(ProblemReportSenderTest, OneReportOfAKindPassesPerInterval) {
 }
 
 TEST_F(ProblemReportSenderTest, VetoedOrUnbuildableReportsAreNotPostedAndUseUpNoLimit) {
-  auto sender = makeSender();
   lum::testing::LogCapture capture;
+  auto sender = makeSender();
   EXPECT_FALSE(sender->sendReport(TestReport("crash", "freeze", TestReport::Details::kWritten, false)));
   EXPECT_TRUE(capture.contains("Not sending the problem report as the report determined it should not be sent."));
   EXPECT_FALSE(sender->sendReport(TestReport("crash", "freeze", TestReport::Details::kStandardFailure)));
@@ -205,8 +205,8 @@ TEST_F(ProblemReportSenderTest, VetoedOrUnbuildableReportsAreNotPostedAndUseUpNo
 }
 
 TEST_F(ProblemReportSenderTest, AnOptedOutSenderPostsNothing) {
-  auto sender = makeSender(false);
   lum::testing::LogCapture capture;
+  auto sender = makeSender(false);
   EXPECT_FALSE(sender->sendReport(TestReport("crash", "freeze")));
   EXPECT_TRUE(capture.contains("Not sending the problem report as the user has disabled sending reports."));
   EXPECT_EQ(sender->pendingReplyCount(), 0u);
@@ -215,6 +215,7 @@ TEST_F(ProblemReportSenderTest, AnOptedOutSenderPostsNothing) {
 }
 
 TEST_F(ProblemReportSenderTest, ProvidersAreRegisteredOncePerNameAndSecretsAreMaskedInTheLog) {
+  lum::testing::LogCapture capture;
   auto sender = makeSender();
   const std::string token = "Bearer abcdefghijklmnopqrstuvwxyz";
   sender->registerValueProvider("Authorization", [token] { return fundamentals::Optional<std::string>(token); });
@@ -231,7 +232,6 @@ TEST_F(ProblemReportSenderTest, ProvidersAreRegisteredOncePerNameAndSecretsAreMa
     EXPECT_EQ(error.message(), "The key 'User-Agent' is not registered to a value provider.");
   }
 
-  lum::testing::LogCapture capture;
   ASSERT_TRUE(sender->sendReport(TestReport("crash", "freeze")));
   QCoreApplication::processEvents();
   ASSERT_EQ(posted.size(), 1u);
@@ -250,8 +250,8 @@ TEST_F(ProblemReportSenderTest, ProvidersAreRegisteredOncePerNameAndSecretsAreMa
 }
 
 TEST_F(ProblemReportSenderTest, AnUnconfiguredHostFailsBeforeAnyPost) {
-  auto sender = makeSender(true, "https://");
   lum::testing::LogCapture capture;
+  auto sender = makeSender(true, "https://");
   ASSERT_TRUE(sender->sendReport(TestReport("crash", "freeze")));
   QCoreApplication::processEvents();
   EXPECT_TRUE(posted.empty());
@@ -273,8 +273,8 @@ TEST_F(ProblemReportSenderTest, AReportScheduledOnAnotherThreadIsPendingUntilPos
 }
 
 TEST_F(ProblemReportSenderTest, ASenderDestroyedWithAPendingReplyStopsItsTask) {
-  auto sender = makeSender();
   lum::testing::LogCapture capture;
+  auto sender = makeSender();
   ASSERT_TRUE(sender->sendReport(TestReport("crash", "freeze")));
   QCoreApplication::processEvents();
   ASSERT_EQ(posted.size(), 1u);

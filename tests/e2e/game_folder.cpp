@@ -153,7 +153,7 @@ std::map<std::string, std::string> TestGameFolder::childEnvironment() const {
   };
   if (systemRootSet_) environment["SystemRoot"] = expand("{root}/windows");
   // Sanitizer builds run their children under the same options as the tests.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LD_LIBRARY_PATH"}) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LD_LIBRARY_PATH"}) {
     if (const char* value = std::getenv(name)) environment[name] = value;
   }
   for (const auto& [name, value] : extraVariables_) environment[name] = value;

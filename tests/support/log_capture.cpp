@@ -11,6 +11,7 @@ class LogCapture::Channel : public Poco::Channel {
  public:
   void log(const Poco::Message& message) override {
     std::lock_guard lock(mutex_);
+    if (closed_) return;
     lines_.push_back({message.getSource(), message.getPriority(), message.getText()});
   }
 
@@ -24,10 +25,41 @@ class LogCapture::Channel : public Poco::Channel {
     lines_.clear();
   }
 
+  // Drops what it holds and everything that still arrives.
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    lines_.clear();
+    lines_.shrink_to_fit();
+  }
+
  private:
   mutable std::mutex mutex_;
+  bool closed_ = false;
   std::vector<CapturedLine> lines_;
 };
+
+namespace {
+
+// A POCO logger calls its channel through a plain pointer that setChannel swaps without any
+// synchronisation, so a thread that is logging while a capture ends may still be inside the capture's
+// channel after the loggers have been given their old channels back. The channels of captures that
+// ended are therefore kept, closed, until the process exits; they are small once closed.
+class RetiredChannels {
+ public:
+  static void keep(Poco::Channel::Ptr channel) {
+    // Never destroyed, so that no thread still running at exit finds its channel gone.
+    static auto* retired = new RetiredChannels;
+    std::lock_guard lock(retired->mutex_);
+    retired->channels_.push_back(std::move(channel));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Poco::Channel::Ptr> channels_;
+};
+
+}  // namespace
 
 LogCapture::LogCapture() : channel_(new Channel) {
   // Creating the root first lets loggers made later inherit the capture from it.
@@ -50,8 +82,9 @@ LogCapture::~LogCapture() {
     logger.setChannel(saved.channel);
     logger.setLevel(saved.level);
   }
+  channel_->close();
+  RetiredChannels::keep(Poco::Channel::Ptr(channel_.get(), /*shared=*/true));
 }
-
 std::vector<CapturedLine> LogCapture::lines() const { return channel_->lines(); }
 
 std::vector<std::string> LogCapture::texts() const {

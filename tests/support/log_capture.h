@@ -17,7 +17,8 @@ struct CapturedLine {
 };
 
 // Routes every POCO logger (those that exist and those created later) into memory while it lives,
-// at trace level, and restores the previous channels and levels when it goes.
+// at trace level, and restores the previous channels and levels when it goes. Its channel outlives
+// it, closed, for a thread that was still logging into it.
 class LogCapture {
  public:
   LogCapture();
