@@ -568,13 +568,16 @@ TEST_F(RequestQueueProcessorTest, StopAbortsTheReplyOfAServerThatTricklesForEver
   processor->pushRequest(contextTo(server->port()));
   ASSERT_EQ(server->waitForRequests(1, kPatience).size(), 1u);
 
-  auto stopped = std::async(std::launch::async, [&] { processor->stop(); });
-  const bool stoppedInTime = stopped.wait_for(5s) == std::future_status::ready;
-  // Ends the trickle, so that a stop that did not abort the reply returns as well.
-  server.reset();
-  stopped.get();
+  // Ends the trickle if stop has not returned in time, so that a stop that waits for the reply returns.
+  std::promise<void> stopped;
+  std::thread watchdog([&server, returned = stopped.get_future()] {
+    if (returned.wait_for(5s) != std::future_status::ready) server.reset();
+  });
+  processor->stop();
+  stopped.set_value();
+  watchdog.join();
 
-  EXPECT_TRUE(stoppedInTime) << "stop waited for the trickling reply";
+  EXPECT_NE(server, nullptr) << "stop waited for the trickling reply";
   const auto contexts = finished_.values();
   ASSERT_EQ(contexts.size(), 1u);
   ASSERT_TRUE(contexts[0].error.hasValue());
