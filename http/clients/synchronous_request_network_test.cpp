@@ -104,11 +104,12 @@ TEST_F(SynchronousRequestNetworkTest, AnUnreachableServiceFailsTheFetch) {
 
 // The waits of the retry test run on a clock of their own, ten times faster than real time, so that the
 // time-out and the pause after it take a fraction of a second; the sleeper stops the request once the
-// server has seen the retry.
+// server has seen the retry, or once a request that never sends it has had long enough.
 struct RetryWatch {
   testing::ManualSteadyClock clock;
   fundamentals::AbortSignal abort;
   lum::testing::HttpsTestServer* server = nullptr;
+  std::chrono::steady_clock::time_point giveUp = std::chrono::steady_clock::now() + 15s;
 };
 
 RetryWatch*& retryWatch() {
@@ -116,11 +117,17 @@ RetryWatch*& retryWatch() {
   return watch;
 }
 
+void stopOnceRetried(RetryWatch& watch) {
+  if (watch.server->requests().size() >= 2 || std::chrono::steady_clock::now() > watch.giveUp) {
+    watch.abort.abort(fundamentals::AbortReason::ClientShutdown);
+  }
+}
+
 void acceleratedSleep(std::chrono::nanoseconds duration) {
   RetryWatch& watch = *retryWatch();
   std::this_thread::sleep_for(duration / 10);
   watch.clock.advance(duration);
-  if (watch.server->requests().size() >= 2) watch.abort.abort(fundamentals::AbortReason::ClientShutdown);
+  stopOnceRetried(watch);
 }
 
 // Real time for the network layer, half of it for the waits of the request: the transfer time-out of
@@ -129,7 +136,7 @@ void halfSpeedSleep(std::chrono::nanoseconds duration) {
   RetryWatch& watch = *retryWatch();
   std::this_thread::sleep_for(duration);
   watch.clock.advance(duration / 2);
-  if (watch.server->requests().size() >= 2) watch.abort.abort(fundamentals::AbortReason::ClientShutdown);
+  stopOnceRetried(watch);
 }
 
 TEST_F(SynchronousRequestNetworkTest, AnAttemptEndedByTheTransferTimeOutIsRetried) {

@@ -540,11 +540,14 @@ TEST_F(RequestQueueProcessorTest, ARequestMarkedAbortedOrPausedAbortsItsRunningR
   for (const bool aborted : {true, false}) {
     SCOPED_TRACE(aborted ? "aborted" : "paused");
     testing::HttpsTestServer server(*certificates_, 0, {.hold = true});
-    auto processor = makeProcessor(1, overNetwork(certificates_->authorityCertificate, 0));
+    // The transfer time-out, far behind the abort, only keeps a reply that is never aborted from
+    // holding the test.
+    auto processor = makeProcessor(1, overNetwork(certificates_->authorityCertificate, 8000));
     const RequestContext sent = contextTo(server.port());
     processor->pushRequest(sent);
     ASSERT_EQ(server.waitForRequests(1, kPatience).size(), 1u);
 
+    const auto marked = std::chrono::steady_clock::now();
     {
       const auto lock = sent.request.processingState->lock();
       if (aborted) sent.request.processingState->setAborted(true);
@@ -553,6 +556,8 @@ TEST_F(RequestQueueProcessorTest, ARequestMarkedAbortedOrPausedAbortsItsRunningR
 
     const auto contexts = finished_.waitFor(1);
     ASSERT_EQ(contexts.size(), 1u);
+    // Ended by the abort, long before the transfer time-out could have ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - marked, 5s);
     ASSERT_TRUE(contexts[0].error.hasValue());
     EXPECT_EQ(contexts[0].error.value(), ErrorType::BrokenDueToPauseOrAbort);
     EXPECT_TRUE(contexts[0].replyAborted);
