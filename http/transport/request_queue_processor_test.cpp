@@ -132,40 +132,22 @@ void performWithFakeReply(RequestQueueProcessor& processor, const RequestContext
   processor.onReplyReady(holder, context, {});
 }
 
-// Accepts plain HTTP connections, reads the request and closes the connection without an answer. The
-// first connection may be held open until release().
+// Accepts plain HTTP connections, reads the request and closes the connection without an answer.
 class ClosingServer {
  public:
-  explicit ClosingServer(bool holdFirst)
-      : socket_(Poco::Net::SocketAddress("127.0.0.1", 0)), holding_(holdFirst) {
+  ClosingServer() : socket_(Poco::Net::SocketAddress("127.0.0.1", 0)) {
     thread_ = std::thread([this] { serve(); });
   }
   ~ClosingServer() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
+    stopping_.store(true);
     thread_.join();
   }
 
   std::uint16_t port() const { return socket_.address().port(); }
-  bool waitForConnection() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kPatience, [this] { return accepted_ > 0; });
-  }
-  // Closes the held connection and, from now on, every connection at once.
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      holding_ = false;
-    }
-    changed_.notify_all();
-  }
 
  private:
   void serve() {
-    while (!isStopping()) {
+    while (!stopping_.load()) {
       if (!socket_.poll(Poco::Timespan(0, 20000), Poco::Net::Socket::SELECT_READ)) continue;
       Poco::Net::StreamSocket connection = socket_.acceptConnection();
       connection.setReceiveTimeout(Poco::Timespan(2, 0));
@@ -174,25 +156,12 @@ class ClosingServer {
         connection.receiveBytes(buffer, sizeof buffer);
       } catch (const Poco::Exception&) {
       }
-      std::unique_lock lock(mutex_);
-      ++accepted_;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return !holding_ || stopping_; });
-      lock.unlock();
       connection.close();
     }
   }
-  bool isStopping() {
-    std::lock_guard lock(mutex_);
-    return stopping_;
-  }
 
   Poco::Net::ServerSocket socket_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool holding_;
-  bool stopping_ = false;
-  int accepted_ = 0;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 
@@ -609,7 +578,7 @@ TEST_F(RequestQueueProcessorTest, TheErrorTextOfAReplyQuotesTheMaskedUrl) {
 }
 
 TEST_F(RequestQueueProcessorTest, AConnectionClosedWhileRunningIsBrokenByPauseOrAbort) {
-  ClosingServer server(false);
+  ClosingServer server;
   auto processor = makeProcessor(1, overNetwork(""));
 
   processor->pushRequest(contextTo(server.port(), Scheme::Http));
