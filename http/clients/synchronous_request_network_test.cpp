@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/fundamentals/pause_signal.h"
 #include "http/clients/http_client_manager.h"
@@ -102,11 +104,12 @@ TEST_F(SynchronousRequestNetworkTest, AnUnreachableServiceFailsTheFetch) {
 
 // The waits of the retry test run on a clock of their own, ten times faster than real time, so that the
 // time-out and the pause after it take a fraction of a second; the sleeper stops the request once the
-// server has seen the retry.
+// server has seen the retry, or once a request that never sends it has had long enough.
 struct RetryWatch {
   testing::ManualSteadyClock clock;
   fundamentals::AbortSignal abort;
   lum::testing::HttpsTestServer* server = nullptr;
+  std::chrono::steady_clock::time_point giveUp = std::chrono::steady_clock::now() + 15s;
 };
 
 RetryWatch*& retryWatch() {
@@ -114,11 +117,97 @@ RetryWatch*& retryWatch() {
   return watch;
 }
 
+void stopOnceRetried(RetryWatch& watch) {
+  if (watch.server->requests().size() >= 2 || std::chrono::steady_clock::now() > watch.giveUp) {
+    watch.abort.abort(fundamentals::AbortReason::ClientShutdown);
+  }
+}
+
 void acceleratedSleep(std::chrono::nanoseconds duration) {
   RetryWatch& watch = *retryWatch();
   std::this_thread::sleep_for(duration / 10);
   watch.clock.advance(duration);
-  if (watch.server->requests().size() >= 2) watch.abort.abort(fundamentals::AbortReason::ClientShutdown);
+  stopOnceRetried(watch);
+}
+
+// Real time for the network layer, half of it for the waits of the request: the transfer time-out of
+// the network layer always ends an attempt before the request's own wait would.
+void halfSpeedSleep(std::chrono::nanoseconds duration) {
+  RetryWatch& watch = *retryWatch();
+  std::this_thread::sleep_for(duration);
+  watch.clock.advance(duration / 2);
+  stopOnceRetried(watch);
+}
+
+TEST_F(SynchronousRequestNetworkTest, AnAttemptEndedByTheTransferTimeOutIsRetried) {
+  server->setAnswer(ServerAnswer{.hold = true});
+  auto manager = makeManager();
+  RetryWatch watch;
+  watch.server = server.get();
+  retryWatch() = &watch;
+  lum::testing::LogCapture capture;
+  HttpRequest request = requestTo("clients/1/events", HttpMethod::Post);
+  request.timeout = 1;
+  HttpResponse response;
+
+  const auto result =
+      synchronous_request::request(*manager, request, response, watch.abort,
+                                   {&watch.clock, halfSpeedSleep, &fundamentals::globalPauseSignal()});
+
+  EXPECT_EQ(result, synchronous_request::State::Failed);
+  EXPECT_EQ(server->waitForRequests(2, 5s).size(), 2u);
+  EXPECT_TRUE(capture.contains("SynchronousRequest: timeout 1s exceeded (remaining attempts 4)"));
+  server.reset();
+  manager.reset();
+  retryWatch() = nullptr;
+}
+
+TEST_F(SynchronousRequestNetworkTest, AnAttemptThatTimedOutIsAbortedSoItsRetryIsNotHeldBehindIt) {
+  // Every byte starts the network layer's transfer time-out again: only the abort ends the attempt.
+  server->setAnswer(ServerAnswer{.status = 200, .trickle = 100ms});
+  // One worker, as in the pre-launcher: the retry waits for it.
+  auto manager = makeManager(1);
+  RetryWatch watch;
+  watch.server = server.get();
+  retryWatch() = &watch;
+  HttpRequest request = requestTo("clients/1/events", HttpMethod::Post);
+  request.timeout = 1;
+  HttpResponse response;
+
+  const auto result =
+      synchronous_request::request(*manager, request, response, watch.abort,
+                                   {&watch.clock, acceleratedSleep, &fundamentals::globalPauseSignal()});
+
+  EXPECT_EQ(result, synchronous_request::State::Failed);
+  EXPECT_EQ(server->waitForRequests(2, 5s).size(), 2u);
+  server.reset();
+  manager.reset();
+  retryWatch() = nullptr;
+}
+
+TEST_F(SynchronousRequestNetworkTest, DestroyingTheClientManagerAbortsAReplyThatTricklesForEver) {
+  server->setAnswer(ServerAnswer{.status = 200, .trickle = 300ms});
+  auto manager = makeManager();
+  auto listener = std::make_shared<testing::RecordingListener>();
+  HttpRequest request = requestTo("clients/1/events", HttpMethod::Post);
+  manager->send(request, listener);
+  ASSERT_EQ(server->waitForRequests(1, 10s).size(), 1u);
+
+  // Ends the trickle if the teardown has not returned in time, so that one that waits for it returns.
+  std::promise<void> destroyed;
+  std::thread watchdog([this, returned = destroyed.get_future()] {
+    if (returned.wait_for(5s) != std::future_status::ready) server.reset();
+  });
+  manager.reset();
+  destroyed.set_value();
+  watchdog.join();
+
+  EXPECT_NE(server, nullptr) << "the teardown waited for the trickling reply";
+  const std::vector<testing::Heard> heard = listener->heard();
+  ASSERT_EQ(listener->outcomes(), 1u);
+  EXPECT_EQ(heard.back().kind, testing::Heard::Kind::Error);
+  EXPECT_EQ(heard.back().error, fundamentals::Optional<ResponseListener::ErrorType>(
+                                    ResponseListener::ErrorType::BrokenDueToPauseOrAbort));
 }
 
 TEST_F(SynchronousRequestNetworkTest, ARetryAfterATimeOutReachesTheServer) {

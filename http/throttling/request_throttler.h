@@ -18,6 +18,8 @@ class RequestThrottler {
   virtual std::vector<RequestContext> dequeue() = 0;
   // Every finished reply, so the throttler learns when a service is in trouble and when it recovered.
   virtual void onResponse(const RequestContext& context) = 0;
+  // Gives up every held request, in the order they were held, for the owner to fail when it shuts down.
+  virtual std::vector<RequestContext> releaseAll() = 0;
 };
 
 }  // namespace lum::http::internals

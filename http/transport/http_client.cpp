@@ -6,6 +6,7 @@
 
 #include "foundation/logging/log.h"
 #include "http/transport/internal/accept_encoding_value.h"
+#include "http/transport/internal/call_wrapped.h"
 #include "http/throttling/default_request_throttler.h"
 #include "http/transport/internal/http_date.h"
 #include "http/transport/request_queue_processor.h"
@@ -57,13 +58,21 @@ void HttpClient::sendAt(const std::chrono::steady_clock::time_point& time, HttpR
 
 void HttpClient::shutdown() {
   const bool wasShuttingDown = shuttingDown_.exchange(true);
-  decltype(scheduledRequests_) dropped;
+  decltype(scheduledRequests_) scheduled;
   {
     std::lock_guard lock(scheduledMutex_);
-    dropped.swap(scheduledRequests_);
+    scheduled.swap(scheduledRequests_);
   }
-  // The dropped listeners are released here, outside the lock.
-  dropped.clear();
+  std::vector<RequestContext> held;
+  {
+    std::lock_guard lock(throttlerMutex_);
+    held = throttler_->releaseAll();
+  }
+  // Every request handed to the client hears one outcome: those that will never go are told so here,
+  // outside the locks, as refused ones are. A request a worker hands to the throttler after this call is
+  // told by the next one (the destructor shuts down again).
+  for (const auto& [time, entry] : scheduled) failDropped(entry.first, entry.second);
+  for (const RequestContext& context : held) failDropped(context.request, context.listener);
   if (wasShuttingDown || !eTagDbSuffix_.hasValue()) return;
   etags_caching::vacuumETagsDatabase(eTagDbSuffix_);
 }
@@ -76,13 +85,18 @@ void HttpClient::enqueueRequest(const RequestContext& context) {
   if (shuttingDown_.load()) {
     service_library::logInformation(
         "Won't add new request (ID: {}) to the queue, because client is shutting down.", context.request.id);
-    if (context.listener != nullptr) {
-      context.listener->onError(context.request, ResponseListener::ErrorType::BrokenDueToPauseOrAbort,
-                                fundamentals::Optional<HttpResponse>());
-    }
+    failDropped(context.request, context.listener);
     return;
   }
   selector_.queue(context.request.requestType).pushRequest(context);
+}
+
+void HttpClient::failDropped(const HttpRequest& request, const std::shared_ptr<ResponseListener>& listener) {
+  if (listener == nullptr) return;
+  fundamentals::callWrapped("HttpClient::enqueueRequest -> ResponseListener::onError", [&] {
+    listener->onError(request, ResponseListener::ErrorType::BrokenDueToPauseOrAbort,
+                      fundamentals::Optional<HttpResponse>());
+  });
 }
 
 void HttpClient::sendDueScheduledRequests() {

@@ -45,7 +45,8 @@ class HttpClient : public QObject, public RequestSender {
   HttpClient(SenderQueueSelector& selector, const fundamentals::SteadyClock& clock,
              fundamentals::Optional<std::string> userAgent, fundamentals::Optional<std::string> eTagDbSuffix,
              const fundamentals::SystemClock& systemClock = fundamentals::defaultSystemClock);
-  // Shuts down, then waits until every listener notification that started has returned.
+  // Shuts down (telling the listeners of what is still held), then waits until every listener
+  // notification that started has returned.
   ~HttpClient() override;
 
   HttpClient(const HttpClient&) = delete;
@@ -57,13 +58,15 @@ class HttpClient : public QObject, public RequestSender {
   // Throws, scheduling nothing, when the request's URL cannot be written, as `send` does.
   void sendAt(const std::chrono::steady_clock::time_point& time, HttpRequest& request,
               std::shared_ptr<ResponseListener> listener) override;
-  // Vacuums the ETag database on the first call, when there is one.
+  // Tells the listeners of the scheduled requests and of those the throttler holds that they will not
+  // go (onError with BrokenDueToPauseOrAbort, no response). Vacuums the ETag database on the first call,
+  // when there is one.
   void shutdown() override;
   // Not guarded: providers are added before requests are sent.
   void addHeadersProvider(HeadersProvider provider) override;
 
   // Hands `context` to the processor of its kind; after shutdown, refuses it and tells its listener, on
-  // the calling thread.
+  // the calling thread (what the listener throws is logged).
   void enqueueRequest(const RequestContext& context);
   // Queues every scheduled request whose time has come, earliest first; equal times in the order they
   // were scheduled. Called by the pair's scheduling thread.
@@ -95,6 +98,8 @@ class HttpClient : public QObject, public RequestSender {
   using ScheduledRequest = std::pair<HttpRequest, std::shared_ptr<ResponseListener>>;
 
   void addDefaultHeaders(HttpRequest& request);
+  // onError with BrokenDueToPauseOrAbort and no response, for a request that will not go; never throws.
+  static void failDropped(const HttpRequest& request, const std::shared_ptr<ResponseListener>& listener);
   void sendRequest(RequestContext& context, QNetworkAccessManager& manager);
   // True when the processor reported the context finished; false when the context ended here.
   bool prepareAndSend(RequestContext& context, QNetworkAccessManager& manager);

@@ -357,6 +357,68 @@ TEST_F(HttpClientDispatchTest, SafeRedirectsAreFollowedAndOthersEndInAnError) {
   EXPECT_GE(std::count(targets.begin(), targets.end(), "/loop"), 11);
 }
 
+TEST_F(HttpClientDispatchTest, AuthorisationIsNeverRedirectedToAnotherOrigin) {
+  HttpsTestServer other(*certificates_, 0, {.status = 200, .body = "elsewhere"});
+  const std::string here = fmt::format("https://127.0.0.1:{}", server_.port());
+  const std::string there = fmt::format("https://127.0.0.1:{}", other.port());
+  server_.answerPath("/away", {.status = 302, .headers = {{"Location", there + "/away"}}});
+  server_.answerPath("/near", {.status = 302, .headers = {{"Location", here + "/arrived"}}});
+  server_.answerPath("/arrived", {.status = 200, .body = "here"});
+  const struct {
+    const char* description;
+    QString path;
+    bool bearer;
+    bool token;
+    Kind outcome;
+    std::size_t atTheOtherOrigin;
+  } cases[] = {
+      {"bearer header to another port", "away", true, false, Kind::Error, 0},
+      {"token parameter to another port", "away", false, true, Kind::Error, 0},
+      {"bearer header within the origin", "near", true, false, Kind::Finished, 0},
+      {"no authorisation to another port", "away", false, false, Kind::Finished, 1},
+  };
+  auto pair = makePair();
+  for (const auto& tested : cases) {
+    SCOPED_TRACE(tested.description);
+    HttpRequest sent = request(tested.path);
+    if (tested.bearer) sent.headers.add("Authorization", "Bearer 0123456789abcdef");
+    if (tested.token) sent.query.add("token", "0123456789abcdef");
+    auto listener = std::make_shared<RecordingListener>();
+    const std::size_t before = other.requests().size();
+    pair->client.send(sent, listener);
+    const std::vector<ListenerEvent> events = listener->waitForEnd();
+    ASSERT_EQ(kinds(events).back(), tested.outcome);
+    if (tested.outcome == Kind::Error) {
+      EXPECT_EQ(events.back().error, ErrorType::Other);
+    }
+    EXPECT_EQ(other.requests().size() - before, tested.atTheOtherOrigin);
+  }
+  for (const RecordedRequest& received : other.requests()) {
+    EXPECT_EQ(received.header("Authorization"), std::nullopt);
+  }
+}
+
+TEST_F(HttpClientDispatchTest, ADeleteWithABodySendsTheBody) {
+  auto pair = makePair();
+  for (const QByteArray& content : {QByteArray(R"({"ids":[1,2]})"), QByteArray()}) {
+    SCOPED_TRACE(content.toStdString());
+    HttpRequest sent = request("items", HttpMethod::Delete);
+    sent.content = content;
+    // A server left waiting for the announced body ends the request at this time-out.
+    sent.timeout = 3;
+    auto listener = std::make_shared<RecordingListener>();
+    pair->client.send(sent, listener);
+    EXPECT_EQ(kinds(listener->waitForEnd()), (std::vector<Kind>{Kind::Started, Kind::Finished}));
+  }
+  const std::vector<RecordedRequest> received = server_.requests();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].method, "DELETE");
+  EXPECT_EQ(received[0].header("Content-Length"), "13");
+  EXPECT_EQ(received[0].body, R"({"ids":[1,2]})");
+  EXPECT_EQ(received[1].method, "DELETE");
+  EXPECT_EQ(received[1].body, "");
+}
+
 TEST_F(HttpClientDispatchTest, ARequestThatGetsNoAnswerInItsTimeOutEndsWithAnError) {
   server_.answerPath("/silent", {.hold = true});
   auto pair = makePair();
@@ -368,8 +430,8 @@ TEST_F(HttpClientDispatchTest, ARequestThatGetsNoAnswerInItsTimeOutEndsWithAnErr
   const std::vector<ListenerEvent> events = listener->waitForEnd();
   const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::Started, Kind::Error}));
-  // Qt 5 ends a reply at its transfer time-out by cancelling it (OperationCanceledError).
-  EXPECT_EQ(events[1].error, ErrorType::BrokenDueToPauseOrAbort);
+  // Qt 5 ends a reply at its transfer time-out by cancelling it, which nobody here asked for.
+  EXPECT_EQ(events[1].error, ErrorType::Timeout);
   // The network layer's timer may fire up to 5 % early.
   EXPECT_GE(elapsed, 950ms) << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   EXPECT_LT(elapsed, 5s);
@@ -418,6 +480,35 @@ TEST_F(HttpClientDispatchTest, AThrottledRequestIsHandedBackOnceTheRetryAfterHas
   ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::Started, Kind::Finished}));
   EXPECT_EQ(events[1].response.value().content, "ready");
   EXPECT_EQ(server_.requests().size(), 2u);
+}
+
+TEST_F(HttpClientDispatchTest, ARequestHeldByTheThrottlerHearsOfTheShutdown) {
+  lum::testing::RegisteredChannels channel({"HttpTraffic"});
+  lum::testing::LogCapture capture;
+  server_.answerPath("/busy", {.status = 429, .headers = {{"Retry-After", "120"}}});
+  auto pair = makePair();
+  auto first = std::make_shared<RecordingListener>();
+  HttpRequest tooMany = request("busy");
+  pair->client.send(tooMany, first);
+  first->waitForEnd();
+  auto held = std::make_shared<RecordingListener>();
+  HttpRequest later = request("busy");
+  pair->client.send(later, held);
+  ASSERT_TRUE(
+      passUntil(*pair, [&] { return capture.contains(fmt::format("Throttling request [{}]", later.id)); }));
+
+  pair->client.shutdown();
+
+  const std::vector<ListenerEvent> events = held->events();
+  ASSERT_EQ(kinds(events), (std::vector<Kind>{Kind::Error}));
+  EXPECT_EQ(events[0].request.id, later.id);
+  EXPECT_EQ(events[0].error, ErrorType::BrokenDueToPauseOrAbort);
+  EXPECT_FALSE(events[0].response.hasValue());
+  systemClock_.advance(121s);
+  pair->schedulingPass();
+  pair.reset();
+  EXPECT_EQ(held->events().size(), 1u);
+  EXPECT_EQ(server_.requests().size(), 1u);
 }
 
 // A held request without a listener may be the one released to probe the service: its answer must still
@@ -525,7 +616,11 @@ TEST_F(HttpClientDispatchTest, ShutdownLeavesQueuedRequestsAloneAndRefusesNewOne
   clock_.advance(2min);
   pair->schedulingPass();
   pair.reset();
-  EXPECT_TRUE(scheduled->events().empty());
+  // Told once, at the shutdown, that it will not go.
+  const std::vector<ListenerEvent> dropped = scheduled->events();
+  ASSERT_EQ(kinds(dropped), (std::vector<Kind>{Kind::Error}));
+  EXPECT_EQ(dropped[0].error, ErrorType::BrokenDueToPauseOrAbort);
+  EXPECT_FALSE(dropped[0].response.hasValue());
   std::vector<std::string> targets;
   for (const RecordedRequest& received : server_.requests()) targets.push_back(received.target);
   EXPECT_EQ(targets, (std::vector<std::string>{"/queued"}));

@@ -198,7 +198,13 @@ TEST_F(HttpClientTest, AfterShutdownRequestsAreRefusedOnTheCallersThreadAndSched
   pair.client.sendDueScheduledRequests();
 
   EXPECT_TRUE(queued(pair).empty());
-  EXPECT_TRUE(dropped->events().empty());
+  // The scheduled request hears at the shutdown that it will not go.
+  const std::vector<ListenerEvent> droppedEvents = dropped->events();
+  ASSERT_EQ(droppedEvents.size(), 1u);
+  EXPECT_EQ(droppedEvents[0].kind, ListenerEvent::Kind::Error);
+  EXPECT_EQ(droppedEvents[0].error, ErrorType::BrokenDueToPauseOrAbort);
+  EXPECT_FALSE(droppedEvents[0].response.hasValue());
+  EXPECT_EQ(droppedEvents[0].request.id, waiting.id);
   const std::vector<ListenerEvent> events = refused->events();
   ASSERT_EQ(events.size(), 2u);
   for (std::size_t index = 0; index < events.size(); ++index) {
@@ -242,6 +248,37 @@ TEST_F(HttpClientTest, AListenerOfARefusedRequestMaySendAgain) {
   ASSERT_EQ(pass.wait_for(5s), std::future_status::ready) << "the scheduled list stayed locked";
   pass.get();
   EXPECT_EQ(listener->events().size(), 1u);
+}
+
+TEST_F(HttpClientTest, AListenerThatThrowsWhenRefusedStopsNeitherTheCallerNorTheOtherRequests) {
+  class Throwing : public RecordingListener {
+   public:
+    void onError(const HttpRequest& request, ErrorType error,
+                 const fundamentals::Optional<HttpResponse>& response) override {
+      RecordingListener::onError(request, error, response);
+      throw std::runtime_error("listener failed");
+    }
+  };
+  lum::testing::LogCapture capture;
+  testing::TestPair pair(0, clock_);
+  pair.client.shutdown();
+  auto throwing = std::make_shared<Throwing>();
+  auto next = std::make_shared<RecordingListener>();
+  HttpRequest first = request();
+  HttpRequest second = request();
+  pair.client.sendAt(clock_.now(), first, throwing);
+  pair.client.sendAt(clock_.now(), second, next);
+
+  HttpRequest sent = request();
+  EXPECT_NO_THROW(pair.client.send(sent, throwing));
+  EXPECT_NO_THROW(pair.client.sendDueScheduledRequests());
+
+  EXPECT_EQ(throwing->events().size(), 2u);
+  ASSERT_EQ(next->events().size(), 1u);
+  EXPECT_EQ(next->events()[0].error, ErrorType::BrokenDueToPauseOrAbort);
+  EXPECT_EQ(capture.count("Error in wrapper 'HttpClient::enqueueRequest -> ResponseListener::onError': "
+                          "listener failed"),
+            2u);
 }
 
 TEST_F(HttpClientTest, OnlyTheFirstShutdownOfAClientWithADatabaseVacuumsIt) {

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <exception>
 #include <utility>
 
@@ -18,6 +19,17 @@
 #include "http/caching/etag_cache.h"
 
 namespace lum::http::internals {
+namespace {
+
+// How often a worker waiting for a reply looks whether it should abort it.
+constexpr std::chrono::milliseconds kAbortCheckInterval{100};
+
+bool isAbortedOrPaused(const HttpRequest& request) {
+  const auto lock = request.processingState->lock();
+  return request.processingState->isAborted() || request.processingState->isPaused();
+}
+
+}  // namespace
 
 RequestQueueProcessor::RequestQueueProcessor(std::string name, std::uint64_t numberOfWorkers,
                                              const fundamentals::PauseSignal& pauseSignal,
@@ -148,7 +160,7 @@ void RequestQueueProcessor::onReplyReady(fundamentals::UniqueQtPtr<QNetworkReply
     connect(
         reply, &QNetworkReply::errorOccurred, this,
         [&](QNetworkReply::NetworkError error) {
-          logReplyError(context, error, reply->errorString(), name_);
+          logReplyError(context, error, reply->errorString(), reply->url(), name_);
         },
         Qt::DirectConnection);
     connect(
@@ -170,9 +182,27 @@ void RequestQueueProcessor::onReplyReady(fundamentals::UniqueQtPtr<QNetworkReply
         },
         Qt::DirectConnection);
 
+    // Made first: it gives the worker thread its event dispatcher, which the timer needs.
     QEventLoop loop;
+    // The network layer's transfer time-out starts again with every byte, so a server that trickles
+    // would hold the worker, and stop(), for ever: the reply is aborted once the processor stops or the
+    // request is given up.
+    QTimer watch;
+    watch.setInterval(kAbortCheckInterval);
+    connect(
+        &watch, &QTimer::timeout, this,
+        [&] {
+          if (reply->isFinished() || (running_.load() && !isAbortedOrPaused(context.request))) return;
+          watch.stop();
+          context.replyAborted = true;
+          reply->abort();
+        },
+        Qt::DirectConnection);
+    watch.start();
+
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::DirectConnection);
     loop.exec();
+    watch.stop();
 
     connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit, Qt::DirectConnection);
     holder.reset();

@@ -56,7 +56,8 @@ class RequestQueueProcessor : public QObject {
 
   // A smaller count restarts all workers from index 0; the current count while running changes nothing.
   void setNumberOfProcessors(std::uint64_t count);
-  // Workers notice within one pop time-out or one paused sleep; a reply in flight is waited for.
+  // Workers notice within one pop time-out or one paused sleep; a reply in flight is aborted within
+  // about 100 ms and ends with BrokenDueToPauseOrAbort.
   // Must not be called from a worker (joining itself fails with the resource-deadlock error).
   void stop();
 
@@ -85,7 +86,8 @@ class RequestQueueProcessor : public QObject {
 
  public slots:
   // Waits, on the calling worker thread, until the reply has finished and has been destroyed; then the
-  // context has been reported through `finishedReply` exactly once.
+  // context has been reported through `finishedReply` exactly once. Aborts the reply when the processor
+  // stops or the request's processing state is marked aborted or paused.
   void onReplyReady(lum::fundamentals::UniqueQtPtr<QNetworkReply>& reply,
                     lum::http::internals::RequestContext context,
                     lum::fundamentals::Optional<std::string> eTagDbSuffix);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -33,6 +34,7 @@
 #include "http/transport/request_queue_processor_test_support.h"
 #include "tests/servers/https_test_server.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/registered_channels.h"
 
 namespace lum::http::internals {
 namespace {
@@ -130,40 +132,22 @@ void performWithFakeReply(RequestQueueProcessor& processor, const RequestContext
   processor.onReplyReady(holder, context, {});
 }
 
-// Accepts plain HTTP connections, reads the request and closes the connection without an answer. The
-// first connection may be held open until release().
+// Accepts plain HTTP connections, reads the request and closes the connection without an answer.
 class ClosingServer {
  public:
-  explicit ClosingServer(bool holdFirst)
-      : socket_(Poco::Net::SocketAddress("127.0.0.1", 0)), holding_(holdFirst) {
+  ClosingServer() : socket_(Poco::Net::SocketAddress("127.0.0.1", 0)) {
     thread_ = std::thread([this] { serve(); });
   }
   ~ClosingServer() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
+    stopping_.store(true);
     thread_.join();
   }
 
   std::uint16_t port() const { return socket_.address().port(); }
-  bool waitForConnection() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kPatience, [this] { return accepted_ > 0; });
-  }
-  // Closes the held connection and, from now on, every connection at once.
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      holding_ = false;
-    }
-    changed_.notify_all();
-  }
 
  private:
   void serve() {
-    while (!isStopping()) {
+    while (!stopping_.load()) {
       if (!socket_.poll(Poco::Timespan(0, 20000), Poco::Net::Socket::SELECT_READ)) continue;
       Poco::Net::StreamSocket connection = socket_.acceptConnection();
       connection.setReceiveTimeout(Poco::Timespan(2, 0));
@@ -172,25 +156,12 @@ class ClosingServer {
         connection.receiveBytes(buffer, sizeof buffer);
       } catch (const Poco::Exception&) {
       }
-      std::unique_lock lock(mutex_);
-      ++accepted_;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return !holding_ || stopping_; });
-      lock.unlock();
       connection.close();
     }
   }
-  bool isStopping() {
-    std::lock_guard lock(mutex_);
-    return stopping_;
-  }
 
   Poco::Net::ServerSocket socket_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool holding_;
-  bool stopping_ = false;
-  int accepted_ = 0;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 
@@ -593,7 +564,7 @@ TEST_F(RequestQueueProcessorTest, AnUntrustedServerCertificateFailsTheHandshake)
             1u);
 }
 
-TEST_F(RequestQueueProcessorTest, ATransferTimeOutEndsTheReply) {
+TEST_F(RequestQueueProcessorTest, ATransferTimeOutIsATimeout) {
   testing::HttpsTestServer server(*certificates_, 0, {.hold = true});
   auto processor = makeProcessor(1, overNetwork(certificates_->authorityCertificate, 200));
 
@@ -602,37 +573,86 @@ TEST_F(RequestQueueProcessorTest, ATransferTimeOutEndsTheReply) {
   const auto contexts = finished_.waitFor(1);
   ASSERT_EQ(contexts.size(), 1u);
   ASSERT_TRUE(contexts[0].error.hasValue());
-  // The network layer ends a transfer time-out by cancelling the reply.
-  EXPECT_EQ(contexts[0].error.value(), ErrorType::BrokenDueToPauseOrAbort);
+  // The network layer cancels the reply at its transfer time-out; nobody here aborted it.
+  EXPECT_EQ(contexts[0].error.value(), ErrorType::Timeout);
+  EXPECT_FALSE(contexts[0].replyAborted);
   EXPECT_FALSE(contexts[0].response.statusCode.hasValue());
 }
 
-TEST_F(RequestQueueProcessorTest, AnAbortedReplyIsBrokenByAbort) {
-  testing::HttpsTestServer server(*certificates_, 0, {.hold = true});
-  std::mutex mutex;
-  QPointer<QNetworkReply> running;
-  auto processor =
-      makeProcessor(1, overNetwork(certificates_->authorityCertificate, 0, [&](QNetworkReply* reply) {
-                      std::lock_guard lock(mutex);
-                      running = reply;
-                    }));
-  processor->pushRequest(contextTo(server.port()));
-  ASSERT_EQ(server.waitForRequests(1, kPatience).size(), 1u);
+TEST_F(RequestQueueProcessorTest, ARequestMarkedAbortedOrPausedAbortsItsRunningReply) {
+  for (const bool aborted : {true, false}) {
+    SCOPED_TRACE(aborted ? "aborted" : "paused");
+    testing::HttpsTestServer server(*certificates_, 0, {.hold = true});
+    // The transfer time-out, far behind the abort, only keeps a reply that is never aborted from
+    // holding the test.
+    auto processor = makeProcessor(1, overNetwork(certificates_->authorityCertificate, 8000));
+    const RequestContext sent = contextTo(server.port());
+    processor->pushRequest(sent);
+    ASSERT_EQ(server.waitForRequests(1, kPatience).size(), 1u);
 
-  {
-    std::lock_guard lock(mutex);
-    ASSERT_FALSE(running.isNull());
-    QMetaObject::invokeMethod(running.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    const auto marked = std::chrono::steady_clock::now();
+    {
+      const auto lock = sent.request.processingState->lock();
+      if (aborted) sent.request.processingState->setAborted(true);
+      if (!aborted) sent.request.processingState->setPaused(true);
+    }
+
+    const auto contexts = finished_.waitFor(1);
+    ASSERT_EQ(contexts.size(), 1u);
+    // Ended by the abort, long before the transfer time-out could have ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - marked, 5s);
+    ASSERT_TRUE(contexts[0].error.hasValue());
+    EXPECT_EQ(contexts[0].error.value(), ErrorType::BrokenDueToPauseOrAbort);
+    EXPECT_TRUE(contexts[0].replyAborted);
+    finished_.clear();
   }
+}
 
-  const auto contexts = finished_.waitFor(1);
+TEST_F(RequestQueueProcessorTest, StopAbortsTheReplyOfAServerThatTricklesForEver) {
+  // Every byte starts the network layer's transfer time-out again, so only the abort ends this reply.
+  auto server = std::make_unique<testing::HttpsTestServer>(
+      *certificates_, 0, testing::ServerAnswer{.status = 200, .trickle = 50ms});
+  auto processor = makeProcessor(1, overNetwork(certificates_->authorityCertificate, 1000));
+  processor->pushRequest(contextTo(server->port()));
+  ASSERT_EQ(server->waitForRequests(1, kPatience).size(), 1u);
+
+  // Ends the trickle if stop has not returned in time, so that a stop that waits for the reply returns.
+  std::promise<void> stopped;
+  std::thread watchdog([&server, returned = stopped.get_future()] {
+    if (returned.wait_for(5s) != std::future_status::ready) server.reset();
+  });
+  processor->stop();
+  stopped.set_value();
+  watchdog.join();
+
+  EXPECT_NE(server, nullptr) << "stop waited for the trickling reply";
+  const auto contexts = finished_.values();
   ASSERT_EQ(contexts.size(), 1u);
   ASSERT_TRUE(contexts[0].error.hasValue());
   EXPECT_EQ(contexts[0].error.value(), ErrorType::BrokenDueToPauseOrAbort);
 }
 
+TEST_F(RequestQueueProcessorTest, TheErrorTextOfAReplyQuotesTheMaskedUrl) {
+  testing::HttpsTestServer server(*certificates_, 0, {404, "missing"});
+  lum::testing::RegisteredChannels channel({"HttpTraffic"});
+  testing::LogCapture capture;
+  auto processor = makeProcessor(1, overNetwork(certificates_->authorityCertificate));
+  RequestContext sent = contextTo(server.port());
+  sent.request.query.add("token", "first-secret-value");
+  sent.updateUrlTexts();
+
+  processor->pushRequest(sent);
+
+  ASSERT_EQ(finished_.waitFor(1).size(), 1u);
+  EXPECT_EQ(capture.count("Additional details about error code from reply with ID " +
+                          std::to_string(sent.request.id) + ": Error transferring " + sent.maskedUrl +
+                          " - server replied: "),
+            1u);
+  EXPECT_EQ(capture.count("first-secret-value"), 0u);
+}
+
 TEST_F(RequestQueueProcessorTest, AConnectionClosedWhileRunningIsBrokenByPauseOrAbort) {
-  ClosingServer server(false);
+  ClosingServer server;
   auto processor = makeProcessor(1, overNetwork(""));
 
   processor->pushRequest(contextTo(server.port(), Scheme::Http));
@@ -641,26 +661,6 @@ TEST_F(RequestQueueProcessorTest, AConnectionClosedWhileRunningIsBrokenByPauseOr
   ASSERT_EQ(contexts.size(), 1u);
   ASSERT_TRUE(contexts[0].error.hasValue());
   EXPECT_EQ(contexts[0].error.value(), ErrorType::BrokenDueToPauseOrAbort);
-}
-
-TEST_F(RequestQueueProcessorTest, StopWaitsForTheReplyInFlightWhichThenEndsAsOther) {
-  ClosingServer server(true);
-  auto processor = makeProcessor(1, overNetwork("", 0));
-  processor->pushRequest(contextTo(server.port(), Scheme::Http));
-  ASSERT_TRUE(server.waitForConnection());
-
-  // The connection closes only once stop has cleared the running flag.
-  std::thread closer([&] {
-    while (processor->isRunning()) std::this_thread::sleep_for(5ms);
-    server.release();
-  });
-  processor->stop();
-  closer.join();
-
-  const auto contexts = finished_.values();
-  ASSERT_EQ(contexts.size(), 1u);
-  ASSERT_TRUE(contexts[0].error.hasValue());
-  EXPECT_EQ(contexts[0].error.value(), ErrorType::Other);
 }
 
 TEST_F(RequestQueueProcessorTest, TheReplyIsDestroyedBeforeTheWorkerGoesOn) {

@@ -15,6 +15,9 @@ class HttpMessage {
 
   // The value of the first "ETag" header in any letter case; empty when there is none.
   std::string eTagValue() const;
+  // The content as traffic logs show it: in form-encoded and JSON bodies the values of sensitive fields
+  // are masked.
+  std::string maskedContent() const;
 
   HeaderMap headers;
   QByteArray content;

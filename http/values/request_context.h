@@ -51,6 +51,9 @@ class RequestContext {
   std::string maskedUrl;
   fundamentals::Optional<etags_caching::ETag> eTag;
   fundamentals::Optional<std::chrono::steady_clock::time_point> startTime;
+  // Set when this program aborted the running reply (stop, or the request marked aborted or paused). A
+  // reply cancelled without it ran out of its transfer time-out.
+  bool replyAborted = false;
 };
 
 }  // namespace lum::http::internals

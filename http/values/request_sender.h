@@ -28,8 +28,8 @@ class RequestSender {
   // Adds the default headers now and sends a copy of `request` once `time` has come.
   virtual void sendAt(const std::chrono::steady_clock::time_point& time, HttpRequest& request,
                       std::shared_ptr<ResponseListener> listener) = 0;
-  // Final: from now on requests are refused (their listeners hear BrokenDueToPauseOrAbort), and requests
-  // waiting for their time are dropped without a call.
+  // Final: from now on requests are refused, and requests waiting for their time are dropped; the
+  // listeners of both hear BrokenDueToPauseOrAbort.
   virtual void shutdown() = 0;
   // Providers are called in the order they were added. Add them before requests are sent.
   virtual void addHeadersProvider(HeadersProvider provider) = 0;

@@ -14,9 +14,10 @@ class HttpRequest;
 class HttpResponse;
 
 // Told about the outcome of one request: onStarted at most once, then exactly one of onFinished or
-// onError (a request dropped at shutdown ends without a call). onStarted runs on a worker thread, the
-// outcome on a task thread of its own, or, for a request refused at shutdown, on the thread that offered
-// it; so an implementation guards its state against the thread that waits for it. No lock of the sender
+// onError (a request that will not go after a shutdown hears BrokenDueToPauseOrAbort without a
+// response). onStarted runs on a worker thread, the outcome on a task thread of its own, or, for a
+// request refused or dropped at shutdown, on the thread that refuses or drops it; so an implementation
+// guards its state against the thread that waits for it. No lock of the sender
 // is held during a call: a listener may send again.
 class ResponseListener {
  public:

@@ -264,6 +264,24 @@ TEST_F(LauncherSkippedEventTest, AFatalSignalDuringTheEventsWaitStartsNoSecondGa
       << log;
 }
 
+TEST_F(LauncherSkippedEventTest,
+       AServerThatTricklesForEverEndsTheWaitAfterFifteenSecondsAndTheTeardownSoonAfter) {
+  // Every byte starts the network layer's transfer time-out again, so only the program's own abort ends
+  // the upload.
+  const Outcome outcome = skip({.status = 200, .trickle = milliseconds(300)});
+
+  const std::string log = folder_.logText();
+  EXPECT_EQ(outcome.end, ProcessEnd::exitCode(0)) << describe(outcome.end) << "\n" << log;
+  EXPECT_EQ(gameStarts().size(), 1u);
+  ASSERT_GE(outcome.requests.size(), 1u) << log;
+  expectEvent(outcome.requests.front());
+  const auto waited = outcome.endedAt - outcome.requests.front().receivedAt;
+  EXPECT_GE(waited, kEventWait - seconds(1));
+  // The wait for the event, then a teardown that aborts the reply instead of waiting for it.
+  EXPECT_LT(waited, kEventWait + seconds(3));
+  EXPECT_EQ(log.find(kSucceeded), std::string::npos) << log;
+}
+
 TEST_F(LauncherSkippedEventTest, WithoutTheLaunchersCertificatesNothingIsSent) {
   folder_.removeFile(kCertificates);
 

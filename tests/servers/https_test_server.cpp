@@ -49,6 +49,10 @@ class RecordingHandler final : public Poco::Net::HTTPRequestHandler {
     lock.unlock();
     response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(answer.status));
     for (const auto& [name, value] : answer.headers) response.add(name, value);
+    if (answer.trickle.count() > 0) {
+      trickle(response, answer.trickle);
+      return;
+    }
     if (answer.status == Poco::Net::HTTPResponse::HTTP_NO_CONTENT) {
       response.send();
     } else {
@@ -58,6 +62,24 @@ class RecordingHandler final : public Poco::Net::HTTPRequestHandler {
   }
 
  private:
+  void trickle(Poco::Net::HTTPServerResponse& response, std::chrono::milliseconds every) {
+    response.setContentType("application/octet-stream");
+    response.setContentLength64(std::int64_t{1} << 40);
+    std::ostream& body = response.send();
+    std::unique_lock lock(state_->mutex);
+    while (!state_->stopping) {
+      lock.unlock();
+      try {
+        body.put('.').flush();
+      } catch (const std::exception&) {
+        return;
+      }
+      if (!body.good()) return;  // the client went away
+      lock.lock();
+      state_->changed.wait_for(lock, every, [this] { return state_->stopping; });
+    }
+  }
+
   std::shared_ptr<HttpsTestServer::State> state_;
 };
 

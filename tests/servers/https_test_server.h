@@ -38,6 +38,9 @@ struct ServerAnswer {
   bool hold = false;
   // Sent with the answer, in this order (for example "Location" or "Retry-After").
   std::vector<std::pair<std::string, std::string>> headers;
+  // When not zero: the status and headers go out at once, then one byte of a body that never ends every
+  // `trickle`, until the client goes away or the server is destroyed.
+  std::chrono::milliseconds trickle{0};
 };
 
 // An HTTPS server on 127.0.0.1 that records every request and answers them all alike. It serves on its

@@ -30,4 +30,13 @@ void AggregateRequestThrottler::onResponse(const RequestContext& context) {
   for (const auto& throttler : throttlers_) throttler->onResponse(context);
 }
 
+std::vector<RequestContext> AggregateRequestThrottler::releaseAll() {
+  std::vector<RequestContext> held;
+  for (const auto& throttler : throttlers_) {
+    std::vector<RequestContext> fromChild = throttler->releaseAll();
+    held.insert(held.end(), std::make_move_iterator(fromChild.begin()), std::make_move_iterator(fromChild.end()));
+  }
+  return held;
+}
+
 }  // namespace lum::http::internals

@@ -18,6 +18,8 @@ class AggregateRequestThrottler final : public RequestThrottler {
   std::vector<RequestContext> dequeue() override;
   // Every child learns of every reply.
   void onResponse(const RequestContext& context) override;
+  // The children's held requests, in child order.
+  std::vector<RequestContext> releaseAll() override;
 
  private:
   std::vector<std::unique_ptr<RequestThrottler>> throttlers_;

@@ -32,6 +32,10 @@ class ScriptedThrottler final : public RequestThrottler {
   void onResponse(const RequestContext& context) override {
     journal_.push_back(fmt::format("{} onResponse {}", name_, context.request.id));
   }
+  std::vector<RequestContext> releaseAll() override {
+    journal_.push_back(name_ + " releaseAll");
+    return std::exchange(releases, {});
+  }
 
   bool keeps = false;
   std::vector<RequestContext> releases;
@@ -86,6 +90,15 @@ TEST_F(AggregateRequestThrottlerTest, DequeueJoinsTheChildrensReleasesInChildOrd
   scripted[2]->releases = {c};
   EXPECT_EQ(idsOf(aggregate->dequeue()), (std::vector{a.request.id, b.request.id, c.request.id}));
   EXPECT_EQ(journal, (std::vector<std::string>{"first dequeue", "second dequeue", "third dequeue"}));
+}
+
+TEST_F(AggregateRequestThrottlerTest, ReleasingAllJoinsWhatEveryChildHeldInChildOrder) {
+  const RequestContext a = requestTo("example.com", "a");
+  const RequestContext b = requestTo("example.com", "b");
+  scripted[1]->releases = {a};
+  scripted[2]->releases = {b};
+  EXPECT_EQ(idsOf(aggregate->releaseAll()), (std::vector{a.request.id, b.request.id}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"first releaseAll", "second releaseAll", "third releaseAll"}));
 }
 
 TEST_F(AggregateRequestThrottlerTest, EveryChildHearsOfEveryResponse) {

@@ -121,6 +121,15 @@ void BasicRequestThrottler::onResponse(const RequestContext& context) {
   }
 }
 
+std::vector<RequestContext> BasicRequestThrottler::releaseAll() {
+  std::vector<RequestContext> held;
+  for (auto& [stateKey, state] : states_) {
+    for (RequestContext& context : state.queue) held.push_back(std::move(context));
+  }
+  states_.clear();
+  return held;
+}
+
 void BasicRequestThrottler::onSuccess(const RequestContext& context, const std::string& key,
                                       KeyState* state) {
   if (state == nullptr) return;

@@ -31,6 +31,8 @@ class BasicRequestThrottler : public RequestThrottler {
   bool shouldThrottle(const RequestContext& context) override;
   std::vector<RequestContext> dequeue() override;
   void onResponse(const RequestContext& context) override;
+  // Held requests key by key, each key's in the order held; the keys forget their state.
+  std::vector<RequestContext> releaseAll() override;
 
  protected:
   struct KeyState {

@@ -152,6 +152,18 @@ TEST_F(BasicRequestThrottlerTest, HeldRequestsKeepTheirOrderAndAreLogged) {
                                  first.request.id, kKey)));
 }
 
+TEST_F(BasicRequestThrottlerTest, ReleasingAllGivesUpEveryHeldRequestInOrder) {
+  fail(std::string("10"));
+  const RequestContext first = held();
+  const RequestContext second = held();
+
+  EXPECT_EQ(idsOf(throttler.releaseAll()), (std::vector{first.request.id, second.request.id}));
+
+  setWallClock(std::chrono::seconds(10));
+  EXPECT_TRUE(throttler.dequeue().empty());
+  EXPECT_TRUE(throttler.releaseAll().empty());
+}
+
 TEST_F(BasicRequestThrottlerTest, ProbesWithOneControlRequestAtATime) {
   fail(std::string("10"));
   const RequestContext control = held();

@@ -36,12 +36,18 @@ bool isSendable(HttpMethod method) {
   return method == HttpMethod::Get || method == HttpMethod::Head || hasBody(method);
 }
 
+// A bearer header or a token parameter must not follow a redirect to another host, port or scheme.
+bool carriesAuthorisation(const HttpRequest& request) {
+  return request.headers.contains("Authorization") || request.query.contains("token");
+}
+
 }  // namespace
 
 void configureNetworkRequest(RequestContext& context, QNetworkRequest& networkRequest) {
   HttpRequest& request = context.request;
   networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                              QNetworkRequest::NoLessSafeRedirectPolicy);
+                              carriesAuthorisation(request) ? QNetworkRequest::SameOriginRedirectPolicy
+                                                            : QNetworkRequest::NoLessSafeRedirectPolicy);
   networkRequest.setMaximumRedirectsAllowed(kMaximumRedirects);
   networkRequest.setTransferTimeout(request.transferTimeoutMilliseconds());
   networkRequest.setPriority(networkPriority(request.priority));
@@ -74,7 +80,11 @@ fundamentals::UniqueQtPtr<QNetworkReply> createReply(RequestContext& context,
     case HttpMethod::Head: reply = manager.head(networkRequest); break;
     case HttpMethod::Post: reply = manager.post(networkRequest, request.content); break;
     case HttpMethod::Put: reply = manager.put(networkRequest, request.content); break;
-    case HttpMethod::Delete: reply = manager.deleteResource(networkRequest); break;
+    case HttpMethod::Delete:
+      // deleteResource sends no body, which would leave the server waiting for the announced length.
+      reply = request.content.isEmpty() ? manager.deleteResource(networkRequest)
+                                        : manager.sendCustomRequest(networkRequest, "DELETE", request.content);
+      break;
     case HttpMethod::Unknown: break;  // refused by configureNetworkRequest
   }
   reply->setParent(nullptr);

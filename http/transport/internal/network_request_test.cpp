@@ -41,6 +41,26 @@ TEST(ConfigureNetworkRequestTest, RedirectsAndTimeOutFollowTheRequest) {
   }
 }
 
+TEST(ConfigureNetworkRequestTest, ARequestWithAuthorisationIsRedirectedOnlyWithinItsOrigin) {
+  const struct {
+    const char* description;
+    const char* header;
+    const char* parameter;
+    QNetworkRequest::RedirectPolicy expected;
+  } cases[] = {{"bearer header", "Authorization", nullptr, QNetworkRequest::SameOriginRedirectPolicy},
+               {"token parameter", nullptr, "token", QNetworkRequest::SameOriginRedirectPolicy},
+               {"neither", "X-Trace", "page", QNetworkRequest::NoLessSafeRedirectPolicy}};
+  for (const auto& tested : cases) {
+    SCOPED_TRACE(tested.description);
+    RequestContext context = contextOf(HttpMethod::Get);
+    if (tested.header) context.request.headers.add(tested.header, "Bearer 0123456789abcdef");
+    if (tested.parameter) context.request.query.add(tested.parameter, "0123456789abcdef");
+    QNetworkRequest request;
+    configureNetworkRequest(context, request);
+    EXPECT_EQ(request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(), tested.expected);
+  }
+}
+
 TEST(ConfigureNetworkRequestTest, PriorityIsMappedAndAnUnknownOneRefused) {
   const struct {
     HttpRequest::Priority priority;

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/logging/log.h"
 #include "http/values/url.h"
@@ -33,16 +35,30 @@ std::string sslErrorDetails(const QList<QSslError>& errors) {
   return text;
 }
 
+// The network layer writes the URL in its texts in one of these forms.
+std::string withMaskedUrl(QString text, const QUrl& replyUrl, const RequestContext& context) {
+  std::vector<QString> forms{replyUrl.toString(), replyUrl.toString(QUrl::FullyEncoded),
+                             replyUrl.toDisplayString(), QString::fromStdString(context.url)};
+  // The longest first, so that no form is replaced inside a longer one.
+  std::sort(forms.begin(), forms.end(),
+            [](const QString& left, const QString& right) { return left.size() > right.size(); });
+  const QString masked = QString::fromStdString(context.maskedUrl);
+  for (const QString& form : forms) {
+    if (!form.isEmpty()) text.replace(form, masked);
+  }
+  return text.toStdString();
+}
+
 }  // namespace
 
 void logReplyError(const RequestContext& context, QNetworkReply::NetworkError error, const QString& details,
-                   std::string_view processorName) {
+                   const QUrl& replyUrl, std::string_view processorName) {
   service_library::logError(
       "Request URL '{}', reply ID {} had an error, Qt error code {} in the '{}' processor.",
       context.maskedUrl, context.request.id, static_cast<int>(error), processorName);
   service_library::logChannelInformation(kHttpTraffic,
                                          "Additional details about error code from reply with ID {}: {}",
-                                         context.request.id, details.toStdString());
+                                         context.request.id, withMaskedUrl(details, replyUrl, context));
 }
 
 void logSslErrors(const RequestContext& context, const QList<QSslError>& errors,

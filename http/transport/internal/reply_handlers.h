@@ -13,8 +13,10 @@
 // error, SSL errors or a redirect. `processorName` names the processor in the log lines.
 namespace lum::http::internals {
 
+// `details` is the reply's error text; where it quotes the reply's URL, `replyUrl`, which may carry
+// secrets in its query, the context's masked URL is written instead.
 void logReplyError(const RequestContext& context, QNetworkReply::NetworkError error, const QString& details,
-                   std::string_view processorName);
+                   const QUrl& replyUrl, std::string_view processorName);
 
 // The errors are not ignored, so the reply goes on to fail with SslHandshakeFailedError.
 void logSslErrors(const RequestContext& context, const QList<QSslError>& errors,

@@ -31,7 +31,8 @@ class ReplyHandlersTest : public ::testing::Test {
 };
 
 TEST_F(ReplyHandlersTest, AnErrorIsLoggedWithTheMaskedUrlAndItsDetailsOnTheTrafficChannel) {
-  logReplyError(context_, QNetworkReply::HostNotFoundError, "Host example.com not found", "Normal");
+  logReplyError(context_, QNetworkReply::HostNotFoundError, "Host example.com not found",
+                QUrl(QString::fromStdString(context_.url)), "Normal");
 
   const std::string id = std::to_string(context_.request.id);
   EXPECT_EQ(capture_.count("Request URL 'https://example.com/v1/items?token=" +
@@ -42,6 +43,21 @@ TEST_F(ReplyHandlersTest, AnErrorIsLoggedWithTheMaskedUrlAndItsDetailsOnTheTraff
   EXPECT_EQ(capture_.count("Additional details about error code from reply with ID " + id +
                            ": Host example.com not found"),
             1u);
+}
+
+TEST_F(ReplyHandlersTest, TheErrorTextQuotesTheMaskedUrlInsteadOfTheRepliesOwn) {
+  const QUrl replyUrl(QString::fromStdString(context_.url));
+  ASSERT_EQ(replyUrl.toString().toStdString(), "https://example.com/v1/items?token=first-secret-value");
+  // As the network layer words an HTTP error.
+  const QString details = "Error transferring " + replyUrl.toString() + " - server replied: Not Found";
+
+  logReplyError(context_, QNetworkReply::ContentNotFoundError, details, replyUrl, "Normal");
+
+  EXPECT_EQ(capture_.count("Additional details about error code from reply with ID " +
+                           std::to_string(context_.request.id) + ": Error transferring " +
+                           context_.maskedUrl + " - server replied: Not Found"),
+            1u);
+  EXPECT_EQ(capture_.count("first-secret-value"), 0u);
 }
 
 TEST_F(ReplyHandlersTest, SslErrorsAreLoggedByCodeAndWithTheirTexts) {

@@ -37,7 +37,11 @@ void fillResponse(RequestContext& context, const QByteArray& body, const QNetwor
     context.response.statusCode = status;
   }
   if (isNetworkOrProxyError(reply.error())) {
-    context.error = determineListenerErrorType(reply.error(), processorRunning);
+    // The network layer ends an expired transfer time-out by cancelling the reply, as it does an abort;
+    // only the aborts this program made are breaks, the others are time-outs and may be retried.
+    context.error = reply.error() == QNetworkReply::OperationCanceledError && !context.replyAborted
+                        ? ResponseListener::ErrorType::Timeout
+                        : determineListenerErrorType(reply.error(), processorRunning);
   }
   for (const auto& [name, value] : reply.rawHeaderPairs()) {
     context.addResponseHeader(name.toStdString(), value.toStdString());
@@ -52,8 +56,11 @@ void logResponseBody(const HttpResponse& response) {
   if (!service_library::isHttpTrafficEnabled(Poco::Message::PRIO_DEBUG)) return;
   for (const auto& [name, value] : response.headers) {
     if (!isJsonContentType(name, value)) continue;
-    const std::string body =
-        response.content.isEmpty() ? std::string("[EMPTY]") : response.content.toStdString();
+    // Masked as the JSON this header announces, whatever content type comes first.
+    HttpMessage json;
+    json.headers.add(name, value);
+    json.content = response.content;
+    const std::string body = json.content.isEmpty() ? std::string("[EMPTY]") : json.maskedContent();
     service_library::logChannelDebug(kHttpTraffic, "[HTTP RESPONSE BODY][ID {}]\n{}", response.requestId,
                                      body);
     return;

@@ -16,7 +16,8 @@ namespace lum::http::internals {
 void fillResponse(RequestContext& context, const QByteArray& body, const QNetworkReply& reply,
                   bool processorRunning);
 
-// Logs the body of a JSON response on "HttpTraffic" at debug level, when that level is enabled.
+// Logs the body of a JSON response, sensitive members masked, on "HttpTraffic" at debug level, when that
+// level is enabled.
 void logResponseBody(const HttpResponse& response);
 
 }  // namespace lum::http::internals

@@ -38,6 +38,8 @@ struct ReplyCase {
   std::optional<HttpStatusCode> expectedStatus;
   QByteArray expectedContent;
   std::optional<ErrorType> expectedError;
+  // The program aborted the reply itself.
+  bool abortedHere = false;
 };
 
 TEST_F(ReplyResponseTest, StatusBodyAndErrorTypeFollowTheReply) {
@@ -53,6 +55,10 @@ TEST_F(ReplyResponseTest, StatusBodyAndErrorTypeFollowTheReply) {
        ErrorType::BrokenDueToPauseOrAbort},
       {"proxy error", std::nullopt, QNetworkReply::ProxyAuthenticationRequiredError, std::nullopt, "",
        ErrorType::Other},
+      {"cancelled by the network layer: the transfer timed out", std::nullopt,
+       QNetworkReply::OperationCanceledError, std::nullopt, "", ErrorType::Timeout},
+      {"cancelled by the program", std::nullopt, QNetworkReply::OperationCanceledError, std::nullopt, "",
+       ErrorType::BrokenDueToPauseOrAbort, true},
       {"status unknown to the client", 599, QNetworkReply::UnknownServerError, std::nullopt, "",
        std::nullopt},
   };
@@ -62,6 +68,7 @@ TEST_F(ReplyResponseTest, StatusBodyAndErrorTypeFollowTheReply) {
     if (replyCase.status) reply.setStatus(*replyCase.status);
     if (replyCase.error != QNetworkReply::NoError) reply.failWith(replyCase.error, "failed");
     RequestContext context = makeContext();
+    context.replyAborted = replyCase.abortedHere;
 
     fillResponse(context, "body", reply, true);
 
@@ -133,6 +140,14 @@ TEST_F(ReplyResponseTest, LogsTheBodyOfJsonResponsesOnly) {
        {{"Content-Type", "text/plain"}, {"Content-Type", "application/json"}},
        "{}",
        "{}"},
+      {"sensitive members masked",
+       {{"Content-Type", "application/json"}},
+       R"({"access_token":"abcdefghijklmnop","refresh_token":"0123456789ABCDEF","expires_in":3600})",
+       R"({"access_token":"abcd...mnop","refresh_token":"0123...CDEF","expires_in":3600})"},
+      {"masked as the json that a later content type announces",
+       {{"Content-Type", "text/plain"}, {"Content-Type", "application/json"}},
+       R"({"access_token":"abcdefghijklmnop"})",
+       R"({"access_token":"abcd...mnop"})"},
       {"plain text", {{"Content-Type", "text/plain"}}, "text", std::nullopt},
       {"json in another header", {{"Accept", "application/json"}}, "{}", std::nullopt},
       {"no headers", {}, "{}", std::nullopt},
@@ -151,6 +166,8 @@ TEST_F(ReplyResponseTest, LogsTheBodyOfJsonResponsesOnly) {
       EXPECT_EQ(capture.count("[HTTP RESPONSE BODY][ID 42]\n" + *bodyCase.logged), 1u);
     }
     EXPECT_EQ(capture.count("[HTTP RESPONSE BODY]"), bodyCase.logged ? 1u : 0u);
+    EXPECT_EQ(capture.count("abcdefghijklmnop"), 0u);
+    EXPECT_EQ(capture.count("0123456789ABCDEF"), 0u);
   }
 }
 
