@@ -118,6 +118,9 @@ HttpsTestServer::HttpsTestServer(const TestCertificates& certificates, std::uint
                                        serverContext(certificates));
   auto* parameters = new Poco::Net::HTTPServerParams;
   parameters->setMaxThreads(8);
+  // A connection that a client opened and never used holds its thread in a read that stopping the server
+  // does not wake; the read gives up after this, so the server's destruction is bounded.
+  parameters->setTimeout(Poco::Timespan(5, 0));
   server_ = std::make_unique<Poco::Net::HTTPServer>(new RecordingHandlerFactory(state_), threads_, socket,
                                                     parameters);
   server_->start();
