@@ -66,7 +66,6 @@ HttpClientManager::HttpClientManager(std::string_view clientId,
       this->clientId, this->clientSecret, clock, std::move(userAgent), downloadProcessorCount,
       std::move(downloadBandwidthLimit), pauseSignal, std::move(eTagDbSuffix), normalProcessorCount,
       std::move(listener), std::move(tokenFunction));
-  stopRequested.exchange(false);
   startThreads();
 
   connect(client.get(), &internals::AuthenticatedHttpClient::speedUpdated, this,
@@ -92,7 +91,7 @@ void HttpClientManager::startThreads() {
     });
   } catch (...) {
     // A joinable thread must not be destroyed with the half-built manager.
-    stopRequested.exchange(true);
+    stopping.stop();
     listenerProcessorThread.join();
     throw;
   }
@@ -100,7 +99,8 @@ void HttpClientManager::startThreads() {
 
 HttpClientManager::~HttpClientManager() {
   service_library::logTrace("Aborting HTTP client manager.");
-  stopRequested.exchange(true);
+  // Wakes both loops from their wait between passes.
+  stopping.stop();
   try {
     shutdownSenders();
   } catch (const std::exception& exception) {
@@ -114,7 +114,7 @@ HttpClientManager::~HttpClientManager() {
   client.reset();
 }
 
-// Both loops sleep after every pass, also after one that threw: a fault that repeats must not make them
+// Both loops wait after every pass, also after one that threw: a fault that repeats must not make them
 // spin.
 void HttpClientManager::listenerProcessorLoop() {
   do {
@@ -125,8 +125,7 @@ void HttpClientManager::listenerProcessorLoop() {
       service_library::logCritical("An exception occurred while processing request listeners. {}",
                                    exception.what());
     }
-    std::this_thread::sleep_for(kPollInterval);
-  } while (!stopRequested.load());
+  } while (!stopping.waitFor(kPollInterval));
 }
 
 void HttpClientManager::requestSchedulerLoop() {
@@ -139,8 +138,7 @@ void HttpClientManager::requestSchedulerLoop() {
     } catch (const std::exception& exception) {
       service_library::logError("An exception occurred while scheduling requests. {}", exception.what());
     }
-    std::this_thread::sleep_for(kPollInterval);
-  } while (!stopRequested.load());
+  } while (!stopping.waitFor(kPollInterval));
 }
 
 void HttpClientManager::send(HttpRequest& request, std::shared_ptr<ResponseListener> listener) {

@@ -12,6 +12,7 @@
 #include "foundation/fundamentals/optional.h"
 #include "foundation/fundamentals/pause_signal.h"
 #include "foundation/fundamentals/simple_clock.h"
+#include "foundation/fundamentals/stop_signal.h"
 #include "http/clients/authentication_listener.h"
 #include "http/values/authentication_tokens.h"
 #include "http/values/bytes_per_second.h"
@@ -122,7 +123,7 @@ class HttpClientManager : public HttpManager, private internals::AuthenticationL
   fundamentals::StdChronoClock<std::chrono::steady_clock> clock;
   std::atomic<std::int32_t> authenticationStatus{0};
   std::unique_ptr<internals::AuthenticatedHttpClient> client;
-  std::atomic<bool> stopRequested{false};
+  fundamentals::StopSignal stopping;
   std::thread listenerProcessorThread;
   std::thread requestSchedulerThread;
 };

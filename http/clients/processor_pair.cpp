@@ -45,7 +45,6 @@ ProcessorPair::ProcessorPair(std::string name,
                 timings.pausedWorkerSleep),
       client(selector, clock, userAgent, eTagDbSuffix, *timings.wallClock),
       schedulingInterval(timings.schedulingInterval) {
-  running.store(true);
   thread = std::thread([this] { scheduleRequests(); });
   // Direct: the whole request, reply and report included, runs on the worker that took it.
   QObject::connect(&processor, &RequestQueueProcessor::performRequest, &client, &HttpClient::onPerformRequest,
@@ -57,12 +56,8 @@ ProcessorPair::ProcessorPair(std::string name,
 }
 
 ProcessorPair::~ProcessorPair() {
-  {
-    // Under the lock, so the scheduling thread cannot miss the change between its check and its wait.
-    const std::lock_guard lock(wakeMutex);
-    running.store(false);
-  }
-  wake.notify_all();
+  // Wakes the scheduling thread from its wait between passes.
+  stopping.stop();
   if (thread.joinable()) {
     try {
       thread.join();
@@ -82,9 +77,7 @@ ProcessorPair::~ProcessorPair() {
 void ProcessorPair::scheduleRequests() {
   do {
     schedulingPass();
-    std::unique_lock lock(wakeMutex);
-    wake.wait_for(lock, schedulingInterval, [this] { return !running.load(); });
-  } while (running.load());
+  } while (!stopping.waitFor(schedulingInterval));
 }
 
 void ProcessorPair::schedulingPass() {

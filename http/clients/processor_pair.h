@@ -1,16 +1,14 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "foundation/fundamentals/optional.h"
 #include "foundation/fundamentals/pause_signal.h"
 #include "foundation/fundamentals/simple_clock.h"
+#include "foundation/fundamentals/stop_signal.h"
 #include "http/values/bytes_per_second.h"
 #include "http/transport/http_client.h"
 #include "http/transport/request_queue_processor.h"
@@ -54,7 +52,7 @@ class ProcessorPair {
   ProcessorPair& operator=(const ProcessorPair&) = delete;
 
   // True from construction until destruction starts.
-  bool isRunning() const { return running.load(); }
+  bool isRunning() const { return !stopping.isStopped(); }
 
   RequestQueueProcessor processor;
   HttpClient client;
@@ -64,11 +62,8 @@ class ProcessorPair {
   void schedulingPass();
   void failQueuedRequests();
 
-  std::atomic<bool> running{false};
   const std::chrono::milliseconds schedulingInterval;
-  // Wakes the scheduling thread from its wait between passes when destruction starts.
-  std::mutex wakeMutex;
-  std::condition_variable wake;
+  fundamentals::StopSignal stopping;
   std::thread thread;
 };
 
