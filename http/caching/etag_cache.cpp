@@ -9,11 +9,11 @@
 
 #include "foundation/logging/log.h"
 #include "foundation/strings/case_insensitive.h"
-#include "http/values/http_enums.h"
-#include "http/values/http_status_code.h"
 #include "http/storage/database_errors.h"
 #include "http/storage/database_stream.h"
 #include "http/storage/etags_db.h"
+#include "http/values/http_enums.h"
+#include "http/values/http_status_code.h"
 
 namespace lum::etags_caching {
 namespace {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "foundation/environment/known_folders.h"
+#include "http/storage/etags_db.h"
+#include "http/storage/storage_test_support.h"
 #include "http/values/http_enums.h"
 #include "http/values/http_request.h"
 #include "http/values/http_status_code.h"
-#include "http/storage/etags_db.h"
-#include "http/storage/storage_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/registered_channels.h"
 

@@ -8,9 +8,9 @@
 #include "foundation/logging/log.h"
 #include "foundation/strings/mask_for_log.h"
 #include "http/clients/header_value_registry.h"
-#include "http/values/http_status_code.h"
-#include "http/transport/sender_queue_selector.h"
 #include "http/clients/threaded_http_client.h"
+#include "http/transport/sender_queue_selector.h"
+#include "http/values/http_status_code.h"
 
 namespace lum::http::internals {
 namespace {

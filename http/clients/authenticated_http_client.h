@@ -16,13 +16,13 @@
 #include "foundation/fundamentals/simple_clock.h"
 #include "http/clients/access_token_store.h"
 #include "http/clients/authentication_listener.h"
+#include "http/clients/token_request_function.h"
 #include "http/values/authentication_tokens.h"
 #include "http/values/bytes_per_second.h"
 #include "http/values/http_enums.h"
 #include "http/values/http_request.h"
 #include "http/values/http_response.h"
 #include "http/values/response_listener.h"
-#include "http/clients/token_request_function.h"
 
 namespace lum::http::internals {
 

@@ -19,9 +19,9 @@
 #include "foundation/formatting/optional_formatter.h"
 #include "foundation/strings/mask_for_log.h"
 #include "http/clients/header_value_registry.h"
-#include "http/values/manual_steady_clock_test_support.h"
-#include "http/transport/recording_request_sender_test_support.h"
 #include "http/clients/threaded_client_test_support.h"
+#include "http/transport/recording_request_sender_test_support.h"
+#include "http/values/manual_steady_clock_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/registered_channels.h"
 

@@ -8,13 +8,13 @@
 #include "foundation/logging/log.h"
 #include "foundation/logging/thread_id.h"
 #include "foundation/strings/mask_for_log.h"
-#include "http/clients/authenticated_http_client.h"
 #include "http/bandwidth/byte_speed_calculator.h"
 #include "http/bandwidth/limited_downloader.h"
-#include "http/clients/processor_pair.h"
-#include "http/transport/request_queue_processor.h"
+#include "http/clients/authenticated_http_client.h"
 #include "http/clients/internal/sleep_controller.h"
+#include "http/clients/processor_pair.h"
 #include "http/clients/threaded_http_client.h"
+#include "http/transport/request_queue_processor.h"
 
 namespace lum::http {
 namespace {

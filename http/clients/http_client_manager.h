@@ -14,10 +14,10 @@
 #include "foundation/fundamentals/simple_clock.h"
 #include "foundation/fundamentals/stop_signal.h"
 #include "http/clients/authentication_listener.h"
-#include "http/values/authentication_tokens.h"
-#include "http/values/bytes_per_second.h"
 #include "http/clients/http_manager.h"
 #include "http/clients/token_request_function.h"
+#include "http/values/authentication_tokens.h"
+#include "http/values/bytes_per_second.h"
 
 namespace lum::http {
 

@@ -9,9 +9,9 @@
 #include "foundation/fundamentals/pause_signal.h"
 #include "foundation/fundamentals/simple_clock.h"
 #include "foundation/fundamentals/stop_signal.h"
-#include "http/values/bytes_per_second.h"
 #include "http/transport/http_client.h"
 #include "http/transport/request_queue_processor.h"
+#include "http/values/bytes_per_second.h"
 
 namespace lum::http::internals {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "foundation/fundamentals/abort_signal.h"
+#include "http/clients/synchronous_request.h"
 #include "http/values/http_request.h"
 #include "http/values/http_response.h"
 #include "http/values/request_sender.h"
-#include "http/clients/synchronous_request.h"
 
 namespace lum::http {
 

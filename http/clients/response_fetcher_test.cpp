@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "foundation/strings/mask_for_log.h"
-#include "http/values/http_status_check.h"
-#include "http/transport/recording_request_sender_test_support.h"
 #include "http/clients/internal/response_fetcher_error.h"
+#include "http/transport/recording_request_sender_test_support.h"
+#include "http/values/http_status_check.h"
 
 namespace lum::http {
 namespace {

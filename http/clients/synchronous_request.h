@@ -7,10 +7,10 @@
 #include "foundation/fundamentals/pause_signal.h"
 #include "foundation/fundamentals/simple_clock.h"
 #include "foundation/fundamentals/wait_until.h"
+#include "http/clients/sync_response_listener.h"
 #include "http/values/http_request.h"
 #include "http/values/http_response.h"
 #include "http/values/request_sender.h"
-#include "http/clients/sync_response_listener.h"
 
 // Sending a request and blocking until its answer arrives, for code that runs on a thread of its own.
 namespace lum::http::synchronous_request {

@@ -10,12 +10,12 @@
 
 #include "foundation/fundamentals/pause_signal.h"
 #include "http/clients/http_client_manager.h"
-#include "http/values/http_status_check.h"
-#include "http/values/manual_steady_clock_test_support.h"
-#include "http/clients/response_fetcher.h"
 #include "http/clients/internal/response_fetcher_error.h"
+#include "http/clients/response_fetcher.h"
 #include "http/clients/synchronous_request.h"
 #include "http/clients/threaded_client_test_support.h"
+#include "http/values/http_status_check.h"
+#include "http/values/manual_steady_clock_test_support.h"
 #include "tests/support/log_capture.h"
 
 // Synchronous requests through the HTTP client as the pre-launcher builds it, against a server on 127.0.0.1.

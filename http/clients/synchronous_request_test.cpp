@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "http/values/manual_steady_clock_test_support.h"
-#include "http/transport/recording_request_sender_test_support.h"
 #include "http/clients/threaded_client_test_support.h"
+#include "http/transport/recording_request_sender_test_support.h"
+#include "http/values/manual_steady_clock_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/registered_channels.h"
 

@@ -8,11 +8,11 @@
 #include "foundation/fundamentals/optional.h"
 #include "foundation/fundamentals/pause_signal.h"
 #include "foundation/fundamentals/simple_clock.h"
+#include "http/clients/processor_pair.h"
+#include "http/transport/sender_queue_selector.h"
 #include "http/values/bytes_per_second.h"
 #include "http/values/http_enums.h"
-#include "http/clients/processor_pair.h"
 #include "http/values/request_sender.h"
-#include "http/transport/sender_queue_selector.h"
 
 namespace lum::http::internals {
 

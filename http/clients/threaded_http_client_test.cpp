@@ -12,11 +12,11 @@
 #include "foundation/fundamentals/pause_signal.h"
 #include "http/bandwidth/byte_speed_calculator.h"
 #include "http/bandwidth/configurable_speed_calculator.h"
+#include "http/clients/threaded_client_test_support.h"
 #include "http/transport/http_client.h"
 #include "http/transport/http_client_test_pair_test_support.h"
-#include "http/values/manual_steady_clock_test_support.h"
 #include "http/transport/request_queue_processor.h"
-#include "http/clients/threaded_client_test_support.h"
+#include "http/values/manual_steady_clock_test_support.h"
 #include "tests/support/log_capture.h"
 
 namespace lum::http::internals {

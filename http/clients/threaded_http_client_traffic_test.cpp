@@ -6,10 +6,10 @@
 #include "foundation/fundamentals/pause_signal.h"
 #include "http/bandwidth/byte_speed_calculator.h"
 #include "http/bandwidth/configurable_speed_calculator.h"
-#include "http/values/manual_steady_clock_test_support.h"
+#include "http/clients/threaded_http_client.h"
 #include "http/transport/request_queue_processor.h"
 #include "http/transport/request_queue_processor_test_support.h"
-#include "http/clients/threaded_http_client.h"
+#include "http/values/manual_steady_clock_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/registered_channels.h"
 

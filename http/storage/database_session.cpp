@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "foundation/fundamentals/scope_timer.h"
-#include "http/storage/internal/busy_handler.h"
 #include "http/storage/database_errors.h"
+#include "http/storage/internal/busy_handler.h"
 #include "http/storage/internal/database_session_lock_guard.h"
 #include "http/storage/internal/database_statement.h"
 #include "http/storage/internal/store_write_mutexes.h"

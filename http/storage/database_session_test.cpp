@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "http/storage/internal/busy_handler.h"
 #include "http/storage/database_errors.h"
+#include "http/storage/internal/busy_handler.h"
 #include "http/storage/internal/database_session_lock_guard.h"
 #include "http/storage/internal/database_statement.h"
 #include "http/storage/storage_test_support.h"

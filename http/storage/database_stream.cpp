@@ -15,8 +15,8 @@
 #include "foundation/logging/log_message.h"
 #include "http/storage/database_errors.h"
 #include "http/storage/database_session.h"
-#include "http/storage/internal/database_session_lock_guard.h"
 #include "http/storage/entity.h"
+#include "http/storage/internal/database_session_lock_guard.h"
 
 namespace lum::sql_fundamentals {
 namespace {

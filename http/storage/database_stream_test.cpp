@@ -14,11 +14,11 @@
 #include <typeindex>
 
 #include "foundation/error_handling/traced_error.h"
-#include "http/storage/internal/bind_time.h"
 #include "http/storage/database_errors.h"
 #include "http/storage/database_session.h"
-#include "http/storage/internal/database_statement.h"
 #include "http/storage/entity.h"
+#include "http/storage/internal/bind_time.h"
+#include "http/storage/internal/database_statement.h"
 #include "http/storage/storage_test_support.h"
 #include "tests/support/log_capture.h"
 

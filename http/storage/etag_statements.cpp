@@ -8,10 +8,10 @@
 #include <chrono>
 
 #include "foundation/compression/compression.h"
+#include "http/storage/database_operation_result.h"
 #include "http/storage/etag.h"
 #include "http/storage/internal/bind_time.h"
 #include "http/storage/internal/database_statement.h"
-#include "http/storage/database_operation_result.h"
 
 namespace lum::etags_caching {
 namespace {

@@ -14,8 +14,8 @@
 #include "foundation/error_handling/traced_error.h"
 #include "foundation/file_system/file_queries.h"
 #include "foundation/logging/log.h"
-#include "http/storage/internal/database_channel.h"
 #include "http/storage/database_errors.h"
+#include "http/storage/internal/database_channel.h"
 
 namespace lum::etags_caching {
 namespace {

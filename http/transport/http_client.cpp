@@ -5,13 +5,13 @@
 #include <iterator>
 
 #include "foundation/logging/log.h"
+#include "http/caching/etag_cache.h"
+#include "http/throttling/default_request_throttler.h"
 #include "http/transport/internal/accept_encoding_value.h"
 #include "http/transport/internal/call_wrapped.h"
-#include "http/throttling/default_request_throttler.h"
 #include "http/transport/internal/http_date.h"
 #include "http/transport/request_queue_processor.h"
 #include "http/transport/sender_queue_selector.h"
-#include "http/caching/etag_cache.h"
 
 namespace lum::http::internals {
 namespace {

@@ -14,11 +14,11 @@
 
 #include "foundation/fundamentals/optional.h"
 #include "foundation/fundamentals/simple_clock.h"
+#include "http/throttling/request_throttler.h"
 #include "http/values/http_request.h"
 #include "http/values/qt_object_ptr.h"
 #include "http/values/request_context.h"
 #include "http/values/request_sender.h"
-#include "http/throttling/request_throttler.h"
 #include "http/values/response_listener.h"
 
 class QNetworkAccessManager;

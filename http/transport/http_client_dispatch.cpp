@@ -9,12 +9,12 @@
 
 #include "foundation/error_handling/traced_error.h"
 #include "foundation/logging/log.h"
-#include "http/transport/internal/call_wrapped.h"
+#include "http/caching/etag_cache.h"
 #include "http/transport/http_client.h"
+#include "http/transport/internal/call_wrapped.h"
 #include "http/transport/internal/network_request.h"
 #include "http/transport/request_queue_processor.h"
 #include "http/transport/sender_queue_selector.h"
-#include "http/caching/etag_cache.h"
 
 namespace lum::http::internals {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "http/transport/http_client_test_pair_test_support.h"
-#include "http/values/manual_steady_clock_test_support.h"
 #include "http/transport/request_queue_processor_test_support.h"
+#include "http/values/manual_steady_clock_test_support.h"
 #include "http/values/uri_error.h"
 #include "tests/support/log_capture.h"
 

@@ -13,11 +13,11 @@
 #include "foundation/fundamentals/pause_signal.h"
 #include "foundation/fundamentals/simple_clock.h"
 #include "http/transport/http_client.h"
+#include "http/transport/request_queue_processor.h"
+#include "http/transport/sender_queue_selector.h"
 #include "http/values/http_request.h"
 #include "http/values/http_response.h"
-#include "http/transport/request_queue_processor.h"
 #include "http/values/response_listener.h"
-#include "http/transport/sender_queue_selector.h"
 
 // A sender wired to its processor as a processor pair wires them, with the pair's scheduling pass run by
 // the test, and a listener that records what it hears.

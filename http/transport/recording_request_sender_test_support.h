@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "foundation/fundamentals/optional.h"
+#include "http/transport/sender_queue_selector.h"
 #include "http/values/http_request.h"
 #include "http/values/http_response.h"
 #include "http/values/request_sender.h"
 #include "http/values/response_listener.h"
-#include "http/transport/sender_queue_selector.h"
 
 // A sender that records what it is given and lets a test decide what the listener hears.
 namespace lum::http::testing {

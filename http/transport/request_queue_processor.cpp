@@ -14,9 +14,9 @@
 #include "foundation/logging/thread_id.h"
 #include "http/bandwidth/byte_speed_calculator.h"
 #include "http/bandwidth/limited_downloader.h"
+#include "http/caching/etag_cache.h"
 #include "http/transport/internal/reply_handlers.h"
 #include "http/transport/internal/reply_response.h"
-#include "http/caching/etag_cache.h"
 
 namespace lum::http::internals {
 namespace {

@@ -351,8 +351,12 @@ TEST_F(RequestQueueProcessorTest, DestroyingAProcessorWhileALimitedReadWaitsEnds
 TEST_F(RequestQueueProcessorTest, TheNumberOfWorkersMayChangeFromAnotherThread) {
   static std::mutex mutex;
   static std::vector<std::string> messages;
+  // Qt refuses timers driven from a thread other than their own with a warning. Other warnings are not
+  // this test's business: workers that make their first network access managers at the same moment
+  // may race in Qt's own type registration and say so.
   const QtMessageHandler previous = qInstallMessageHandler(
       [](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (!message.contains("Timer")) return;
         std::lock_guard lock(mutex);
         messages.push_back(message.toStdString());
       });

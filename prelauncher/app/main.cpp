@@ -2,11 +2,11 @@
 
 #include "foundation/logging/log.h"
 #include "prelauncher/app/application.h"
+#include "prelauncher/app/program_logging.h"
+#include "prelauncher/app/program_meta_types.h"
 #include "prelauncher/crash/crash_handling_installation.h"
 #include "prelauncher/crash/emergency_game_launch.h"
 #include "prelauncher/crash/error_code_formatter.h"
-#include "prelauncher/app/program_logging.h"
-#include "prelauncher/app/program_meta_types.h"
 #include "telemetry/problem_reports/problem_report_sender.h"
 
 int main(int argc, char** argv) {

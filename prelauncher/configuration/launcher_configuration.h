@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
+#include "foundation/environment/lum_identifiers.h"
 #include "foundation/file_system/path.h"
 #include "foundation/fundamentals/supported_platform.h"
-#include "foundation/environment/lum_identifiers.h"
 
 namespace lum::configuration {
 

@@ -11,9 +11,9 @@
 #include "foundation/file_system/path_queries.h"
 #include "foundation/json/json_file.h"
 #include "foundation/logging/log.h"
+#include "prelauncher/configuration/configuration_parsing_error.h"
 #include "prelauncher/configuration/internal/configuration_fields.h"
 #include "prelauncher/configuration/internal/configuration_parsers.h"
-#include "prelauncher/configuration/configuration_parsing_error.h"
 
 namespace lum::configuration {
 namespace {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "foundation/logging/log.h"
-#include "prelauncher/crash/internal/crash_handlers.h"
 #include "prelauncher/crash/error_code_formatter.h"
+#include "prelauncher/crash/internal/crash_handlers.h"
 
 namespace lum::crash_handling {
 

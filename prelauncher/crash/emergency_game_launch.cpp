@@ -10,12 +10,12 @@
 
 #include "foundation/fundamentals/try_construct.h"
 #include "foundation/logging/log.h"
+#include "prelauncher/command_line/options.h"
+#include "prelauncher/configuration/read_launcher_configuration.h"
 #include "prelauncher/crash/crash_watchdog.h"
 #include "prelauncher/crash/internal/crash_report.h"
 #include "prelauncher/launch/game_launch.h"
 #include "prelauncher/launch/launcher_folders.h"
-#include "prelauncher/command_line/options.h"
-#include "prelauncher/configuration/read_launcher_configuration.h"
 
 namespace lum::crash_handling {
 

@@ -4,13 +4,13 @@
 
 #include "foundation/file_system/file_queries.h"
 #include "foundation/logging/log.h"
-#include "prelauncher/launch/direct_game_launch.h"
 #include "prelauncher/installation/internal/installed_launcher.h"
 #include "prelauncher/installation/internal/launcher_data_migration.h"
-#include "prelauncher/launch/launcher_folders.h"
 #include "prelauncher/installation/internal/launcher_installer.h"
-#include "prelauncher/launch/launcher_program_interface.h"
 #include "prelauncher/installation/internal/legacy_uninstaller.h"
+#include "prelauncher/launch/direct_game_launch.h"
+#include "prelauncher/launch/launcher_folders.h"
+#include "prelauncher/launch/launcher_program_interface.h"
 
 namespace lum::prelauncher_application::internals {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "foundation/file_system/path.h"
-#include "prelauncher/launch/child_process.h"
+#include "prelauncher/command_line/options.h"
 #include "prelauncher/configuration/launcher_configuration.h"
 #include "prelauncher/installation/launcher_exit_wait.h"
-#include "prelauncher/command_line/options.h"
+#include "prelauncher/launch/child_process.h"
 
 namespace lum::prelauncher_application::internals {
 

@@ -9,11 +9,11 @@
 #include <ostream>
 
 #include "prelauncher/installation/internal/installed_launcher.h"
+#include "prelauncher/installation/internal/launcher_installer.h"
+#include "prelauncher/installation/internal/legacy_uninstaller.h"
 #include "prelauncher/launch/launch_test_support.h"
 #include "prelauncher/launch/launcher_folders.h"
-#include "prelauncher/installation/internal/launcher_installer.h"
 #include "prelauncher/launch/launcher_program_interface.h"
-#include "prelauncher/installation/internal/legacy_uninstaller.h"
 #include "tests/support/log_capture.h"
 
 namespace lum::prelauncher_application {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/file_system/path.h"
-#include "prelauncher/configuration/launcher_configuration.h"
 #include "prelauncher/command_line/options.h"
+#include "prelauncher/configuration/launcher_configuration.h"
 
 namespace lum::prelauncher_application::internals {
 

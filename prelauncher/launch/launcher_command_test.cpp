@@ -8,9 +8,9 @@
 #include <QThread>
 #include <ostream>
 
+#include "prelauncher/launch/internal/launcher_verification_failed.h"
 #include "prelauncher/launch/launch_test_support.h"
 #include "prelauncher/launch/launcher_verification.h"
-#include "prelauncher/launch/internal/launcher_verification_failed.h"
 #include "tests/support/log_capture.h"
 
 namespace lum::prelauncher_application {

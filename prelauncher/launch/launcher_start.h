@@ -4,8 +4,8 @@
 #include <QStringList>
 
 #include "foundation/file_system/path.h"
-#include "prelauncher/configuration/launcher_configuration.h"
 #include "prelauncher/command_line/options.h"
+#include "prelauncher/configuration/launcher_configuration.h"
 
 namespace lum::prelauncher_application::internals {
 

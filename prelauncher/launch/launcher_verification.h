@@ -3,9 +3,9 @@
 #include <QString>
 
 #include "foundation/file_system/path.h"
-#include "prelauncher/launch/child_process.h"
-#include "prelauncher/configuration/launcher_configuration.h"
 #include "prelauncher/command_line/options.h"
+#include "prelauncher/configuration/launcher_configuration.h"
+#include "prelauncher/launch/child_process.h"
 
 namespace lum::prelauncher_application {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "foundation/fundamentals/abort_signal.h"
-#include "http/values/request_sender.h"
 #include "http/clients/response_fetcher.h"
+#include "http/values/request_sender.h"
 
 namespace lum::metrics {
 

@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "foundation/environment/lum_identifiers.h"
 #include "foundation/fundamentals/abort_signal.h"
 #include "http/clients/authenticated_request_sender.h"
 #include "http/values/request_sender.h"
-#include "foundation/environment/lum_identifiers.h"
 #include "telemetry/executor/operation_executor.h"
 
 namespace lum::launcher_metrics {

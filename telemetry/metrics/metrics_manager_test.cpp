@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "http/clients/http_client_manager.h"
-#include "http/transport/recording_request_sender_test_support.h"
 #include "http/clients/synchronous_request.h"
 #include "http/clients/threaded_client_test_support.h"
+#include "http/transport/recording_request_sender_test_support.h"
 #include "tests/support/log_capture.h"
 
 namespace lum::launcher_metrics {

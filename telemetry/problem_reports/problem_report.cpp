@@ -12,9 +12,9 @@
 #include "foundation/strings/iso_time.h"
 #include "foundation/strings/trim.h"
 #include "foundation/strings/uuid.h"
-#include "telemetry/problem_reports/report_defaults.h"
 #include "telemetry/problem_reports/internal/system_information.h"
 #include "telemetry/problem_reports/internal/valid_utf8.h"
+#include "telemetry/problem_reports/report_defaults.h"
 
 namespace lum::problem_reports {
 

@@ -29,8 +29,8 @@
 #include "http/values/sensitive_keys.h"
 #include "http/values/uri_error.h"
 #include "telemetry/problem_reports/internal/rate_limit.h"
-#include "telemetry/problem_reports/report_defaults.h"
 #include "telemetry/problem_reports/internal/ssl_error_text.h"
+#include "telemetry/problem_reports/report_defaults.h"
 
 namespace lum::problem_reports {
 

@@ -16,8 +16,8 @@
 #include "foundation/fundamentals/wait_until.h"
 #include "foundation/strings/json_to_string.h"
 #include "foundation/strings/mask_for_log.h"
-#include "telemetry/problem_reports/report_defaults.h"
 #include "telemetry/problem_reports/problem_report_test_support.h"
+#include "telemetry/problem_reports/report_defaults.h"
 #include "tests/support/log_capture.h"
 
 namespace lum::problem_reports {

@@ -8,9 +8,9 @@
 #include "foundation/error_handling/traced_error.h"
 #include "foundation/fundamentals/bad_optional_access.h"
 #include "foundation/strings/json_to_string.h"
-#include "telemetry/problem_reports/report_defaults.h"
 #include "telemetry/problem_reports/internal/system_information.h"
 #include "telemetry/problem_reports/problem_report_test_support.h"
+#include "telemetry/problem_reports/report_defaults.h"
 #include "tests/support/log_capture.h"
 
 namespace lum::problem_reports {

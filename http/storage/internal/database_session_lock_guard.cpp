@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "foundation/logging/log.h"
-#include "http/storage/internal/database_channel.h"
 #include "http/storage/database_session.h"
+#include "http/storage/internal/database_channel.h"
 
 namespace lum::sql_fundamentals {
 namespace {

@@ -7,8 +7,8 @@
 #include "foundation/formatting/epoch_time_point_formatter.h"
 #include "foundation/formatting/optional_formatter.h"
 #include "foundation/logging/log.h"
-#include "http/values/http_status_code.h"
 #include "http/throttling/internal/retry_after_parsing.h"
+#include "http/values/http_status_code.h"
 
 namespace lum::http::internals {
 namespace {

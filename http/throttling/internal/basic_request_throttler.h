@@ -11,9 +11,9 @@
 #include "foundation/fundamentals/epoch_time_point.h"
 #include "foundation/fundamentals/optional.h"
 #include "foundation/fundamentals/simple_clock.h"
-#include "http/values/request_context.h"
-#include "http/throttling/request_throttler.h"
 #include "http/throttling/internal/retry_after_generator.h"
+#include "http/throttling/request_throttler.h"
+#include "http/values/request_context.h"
 
 namespace lum::http::internals {
 

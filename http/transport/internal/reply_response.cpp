@@ -8,8 +8,8 @@
 #include "foundation/logging/http_traffic.h"
 #include "foundation/logging/log.h"
 #include "foundation/strings/case_insensitive.h"
-#include "http/values/http_status_code.h"
 #include "http/transport/internal/listener_error_type.h"
+#include "http/values/http_status_code.h"
 
 namespace lum::http::internals {
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/environment/lum_identifiers.h"
 #include "foundation/file_system/path.h"
 #include "foundation/fundamentals/supported_platform.h"
-#include "foundation/environment/lum_identifiers.h"
 
 // The field readers shared by every revision of the launcher configuration. Each names the field in its
 // errors by its key and a fixed description, and shows the object concerned as compact JSON.

@@ -7,8 +7,8 @@
 
 #include "foundation/file_system/path_queries.h"
 #include "foundation/logging/log.h"
-#include "prelauncher/configuration/internal/configuration_fields.h"
 #include "prelauncher/configuration/configuration_parsing_error.h"
+#include "prelauncher/configuration/internal/configuration_fields.h"
 
 namespace lum::configuration::internals {
 

@@ -6,9 +6,9 @@
 #include "foundation/json/json_file.h"
 #include "foundation/logging/log.h"
 #include "foundation/strings/trim.h"
+#include "prelauncher/configuration/configuration_parsing_error.h"
 #include "prelauncher/configuration/internal/configuration_fields.h"
 #include "prelauncher/configuration/internal/configuration_parsers.h"
-#include "prelauncher/configuration/configuration_parsing_error.h"
 
 namespace lum::configuration::internals {
 namespace {

@@ -9,9 +9,9 @@
 #include "foundation/fundamentals/version.h"
 #include "foundation/logging/log.h"
 #include "prelauncher/command_line/argument_list_text.h"
+#include "prelauncher/installation/internal/msiexec_program.h"
 #include "prelauncher/launch/launcher_folders.h"
 #include "prelauncher/launch/launcher_program_interface.h"
-#include "prelauncher/installation/internal/msiexec_program.h"
 
 namespace lum::prelauncher_application {
 namespace {
