@@ -37,7 +37,8 @@ inline constexpr std::chrono::milliseconds kPausedWorkerSleep{2000};
 // thread. The processor waits for the reply in a local event loop, fills the context's response and error
 // and reports the context through `finishedReply`.
 //
-// Construction, resizing, stop and destruction happen on the owner's thread; any thread may push.
+// Construction, stop and destruction happen on the owner's thread; resizing may come from any thread,
+// one call at a time; any thread may push.
 class RequestQueueProcessor : public QObject {
   Q_OBJECT
 
