@@ -1,8 +1,10 @@
 #include "telemetry/metrics/event_request.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http/clients/threaded_client_test_support.h"
@@ -38,8 +40,14 @@ Poco::JSON::Object gameData() {
 TEST_F(EventRequestTest, TheEventBodyIsCompactWithItsMembersInNameOrder) {
   const EventFields fields =
       makeEventFields("launcher_skipped", "2025-06-25T21:08:18Z", "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9");
-  const char* const prefix = R"({"date":"2025-06-25T21:08:18Z",)";
-  const char* const suffix = R"("type":"launcher_skipped","uuid":"0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9"})";
+  // Members in name order: "data", "date", "meta", "type", "uuid".
+  const auto body = [](std::string_view data, std::string_view meta) {
+    return fmt::format(
+        R"({{{}"date":"2025-06-25T21:08:18Z",{}"type":"launcher_skipped",)"
+        R"("uuid":"0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9"}})",
+        data, meta);
+  };
+  const std::string_view data = R"("data":{"game_id":"1234"},)";
   const struct {
     const char* name;
     fundamentals::Optional<Poco::JSON::Object> data;
@@ -47,21 +55,12 @@ TEST_F(EventRequestTest, TheEventBodyIsCompactWithItsMembersInNameOrder) {
     fundamentals::Optional<Poco::JSON::Object> campaign;
     std::string body;
   } cases[] = {
-      {"FieldsOnly", {}, {}, {}, std::string(prefix) + suffix},
-      {"WithData", gameData(), {}, {}, std::string(R"({"data":{"game_id":"1234"},)") + (prefix + 1) + suffix},
-      {"WithMetaPairs",
-       {},
-       EventFields{{"source", "store"}},
-       {},
-       std::string(prefix) + R"("meta":{"source":"store"},)" + suffix},
-      {"WithCampaignOnly",
-       {},
-       {},
-       campaignObject(),
-       std::string(prefix) + R"("meta":{"campaign":{"name":"spring"}},)" + suffix},
+      {"FieldsOnly", {}, {}, {}, body("", "")},
+      {"WithData", gameData(), {}, {}, body(data, "")},
+      {"WithMetaPairs", {}, EventFields{{"source", "store"}}, {}, body("", R"("meta":{"source":"store"},)")},
+      {"WithCampaignOnly", {}, {}, campaignObject(), body("", R"("meta":{"campaign":{"name":"spring"}},)")},
       {"WithEverything", gameData(), EventFields{{"source", "store"}}, campaignObject(),
-       std::string(R"({"data":{"game_id":"1234"},)") + (prefix + 1) +
-           R"("meta":{"campaign":{"name":"spring"},"source":"store"},)" + suffix},
+       body(data, R"("meta":{"campaign":{"name":"spring"},"source":"store"},)")},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);

@@ -1,8 +1,8 @@
 #include "telemetry/problem_reports/problem_report.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "foundation/error_handling/traced_error.h"
@@ -17,6 +17,12 @@ namespace lum::problem_reports {
 namespace {
 
 using testing::TestReport;
+
+bool matchesWhole(const std::string& text, const char* pattern) {
+  return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)))
+      .match(QString::fromStdString(text))
+      .hasMatch();
+}
 
 class ProblemReportTest : public ::testing::Test {
  protected:
@@ -48,10 +54,10 @@ TEST_F(ProblemReportTest, ABuiltReportCarriesTheDefaultsAndAFreshRandomIdentifie
   // Production reports leave out the machine's name and address.
   EXPECT_FALSE(first.hostname.hasValue());
   EXPECT_FALSE(first.ethernet.hasValue());
-  EXPECT_TRUE(std::regex_match(first.createdAt, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+  EXPECT_TRUE(matchesWhole(first.createdAt, R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")) << first.createdAt;
   // Version 4 (random), never a time-based identifier that holds the network address.
-  const std::regex randomUuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-  EXPECT_TRUE(std::regex_match(first.id, randomUuid)) << first.id;
+  EXPECT_TRUE(matchesWhole(first.id, "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"))
+      << first.id;
   EXPECT_NE(first.id, second.id);
 }
 

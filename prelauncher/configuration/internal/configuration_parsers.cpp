@@ -15,9 +15,8 @@ namespace lum::configuration::internals {
 LauncherConfiguration ConfigurationParserR001::parse(const Poco::JSON::Object& root) const {
   const std::string executablePath =
       readField<std::string>(root, "executablePath", "Launcher Configuration Executable Path");
-  std::string directory = file_system::parentDirectory(executablePath);
-  if (directory.empty()) directory = ".";
-  Executable executable{file_system::Path(std::move(directory)),
+  const std::string directory = file_system::parentDirectory(executablePath);
+  Executable executable{file_system::Path(directory.empty() ? std::string(".") : directory),
                         QString::fromStdString(file_system::fileName(executablePath))};
 
   LauncherConfiguration configuration;
