@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "foundation/logging/current_logger.h"
 #include "foundation/logging/http_traffic.h"
 #include "foundation/logging/logging_setup.h"
+#include "tests/support/whole_match.h"
 
 namespace lum::prelauncher {
 
@@ -54,10 +54,7 @@ TEST(StartLoggingTest, StartsTheLogWithBannerPlatformAndTheLinesOfTheSettingsRea
 
   const std::string text = fileText(logs.string() + "/RADeveveveroru.log");
   const std::string buildTime = internals::buildTimeText();
-  EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))
-                  .match(QString::fromStdString(buildTime))
-                  .hasMatch())
-      << buildTime;
+  EXPECT_TRUE(testing::matchesWhole(buildTime, R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")) << buildTime;
   EXPECT_THAT(text, HasSubstr("[lum-prelauncher]: Log started. Application version: 4.2.0.4 Development (" +
                               buildTime + ")."));
   EXPECT_THAT(text,

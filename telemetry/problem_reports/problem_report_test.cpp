@@ -1,6 +1,5 @@
 #include "telemetry/problem_reports/problem_report.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,17 +11,13 @@
 #include "telemetry/problem_reports/problem_report_test_support.h"
 #include "telemetry/problem_reports/report_defaults.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/whole_match.h"
 
 namespace lum::problem_reports {
 namespace {
 
+using lum::testing::matchesWhole;
 using testing::TestReport;
-
-bool matchesWhole(const std::string& text, const char* pattern) {
-  return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)))
-      .match(QString::fromStdString(text))
-      .hasMatch();
-}
 
 class ProblemReportTest : public ::testing::Test {
  protected:

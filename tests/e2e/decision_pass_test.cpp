@@ -1,7 +1,6 @@
 // The decision pass end to end: the built RADeveveveroru runs in a temporary game folder against fake
 // programs of the launcher family, and each scenario checks how the process ended, which programs ran
 // with exactly which arguments and working folders, the key log lines and the files left behind.
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/game_folder.h"
+#include "tests/support/whole_match.h"
 
 namespace lum::testing {
 namespace {
@@ -479,15 +479,13 @@ std::string joined(const std::vector<std::string>& texts) {
 bool argumentMatches(const std::string& expected, const std::string& actual) {
   const std::size_t at = expected.find("{uuid}");
   if (at == std::string::npos) return expected == actual;
-  static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
-      "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
   const std::string prefix = expected.substr(0, at);
   const std::string suffix = expected.substr(at + 6);
   if (!actual.starts_with(prefix) || !actual.ends_with(suffix) || actual.size() < prefix.size() + suffix.size()) {
     return false;
   }
-  const std::string middle = actual.substr(prefix.size(), actual.size() - prefix.size() - suffix.size());
-  return uuid.match(QString::fromStdString(middle)).hasMatch();
+  return matchesWhole(actual.substr(prefix.size(), actual.size() - prefix.size() - suffix.size()),
+                      "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
 }
 
 bool argumentsMatch(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
