@@ -1,11 +1,25 @@
 #include "http/clients/access_token_store.h"
 
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 namespace lum::http::internals {
 namespace {
 
 constexpr std::string_view kBearerPrefix = "Bearer ";
+
+// `now` plus the lifetime, saturated at the clock's far future; a lifetime of 0 or less has expired
+// already. Lifetimes come from the service and may be anything.
+AccessTokenStore::TimePoint expiryAfter(AccessTokenStore::TimePoint now, std::int64_t expiresInSeconds) {
+  using TimePoint = AccessTokenStore::TimePoint;
+  using std::chrono::duration_cast;
+  using std::chrono::seconds;
+  if (expiresInSeconds <= 0) return now - TimePoint::duration(1);
+  if (expiresInSeconds >= duration_cast<seconds>(TimePoint::duration::max()).count()) return TimePoint::max();
+  const auto lifetime = duration_cast<TimePoint::duration>(seconds(expiresInSeconds));
+  return now > TimePoint::max() - lifetime ? TimePoint::max() : now + lifetime;
+}
 
 }  // namespace
 
@@ -31,6 +45,11 @@ fundamentals::Optional<std::string> AccessTokenStore::extra() const {
   return tokens_.extra;
 }
 
+std::uint64_t AccessTokenStore::generation() const {
+  std::lock_guard guard(mutex_);
+  return tokens_.generation;
+}
+
 bool AccessTokenStore::isExpired() const {
   std::lock_guard guard(mutex_);
   return tokens_.state == TokenState::Valid && clock_.now() > tokens_.expiry;
@@ -48,9 +67,21 @@ TokenState AccessTokenStore::exchangeState(TokenState state) {
 
 TokenState AccessTokenStore::setAuthenticated(const AuthenticationTokens& tokens) {
   std::lock_guard guard(mutex_);
+  ++tokens_.generation;
+  return storeLocked(tokens);
+}
+
+fundamentals::Optional<TokenState> AccessTokenStore::setRefreshed(const AuthenticationTokens& tokens,
+                                                                  std::uint64_t generation) {
+  std::lock_guard guard(mutex_);
+  if (generation != tokens_.generation) return {};
+  return storeLocked(tokens);
+}
+
+TokenState AccessTokenStore::storeLocked(const AuthenticationTokens& tokens) {
   tokens_.refreshToken = tokens.refreshToken;
   tokens_.accessToken = tokens.accessToken;
-  tokens_.expiry = clock_.now() + std::chrono::seconds(tokens.expiresIn);
+  tokens_.expiry = expiryAfter(clock_.now(), tokens.expiresIn);
   tokens_.authorizationHeader = std::string(kBearerPrefix) + tokens.accessToken;
   tokens_.userId = tokens.userId;
   tokens_.extra = tokens.extra;
@@ -59,6 +90,7 @@ TokenState AccessTokenStore::setAuthenticated(const AuthenticationTokens& tokens
 
 TokenState AccessTokenStore::clear() {
   std::lock_guard guard(mutex_);
+  ++tokens_.generation;
   tokens_.userId = 0;
   tokens_.extra.reset();
   tokens_.accessToken.clear();

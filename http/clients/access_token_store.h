@@ -30,6 +30,9 @@ class AccessTokenStore {
     // 0 when nobody is authenticated.
     std::uint64_t userId = 0;
     fundamentals::Optional<std::string> extra;
+    // Changes with every login and logout, so that a refresh can tell whether the login it began under
+    // still holds.
+    std::uint64_t generation = 0;
   };
 
   // `clock` tells when the access token expires; it must outlive the store.
@@ -42,6 +45,7 @@ class AccessTokenStore {
   TokenState state() const;
   std::uint64_t userId() const;
   fundamentals::Optional<std::string> extra() const;
+  std::uint64_t generation() const;
 
   // True when the state is Valid and the clock has passed the expiry.
   bool isExpired() const;
@@ -50,8 +54,13 @@ class AccessTokenStore {
 
   // The previous state.
   TokenState exchangeState(TokenState state);
-  // Takes over the tokens, with the expiry counted from now, and makes the state Valid. The previous state.
+  // Takes over the tokens, with the expiry counted from now, and makes the state Valid: a new login. The
+  // previous state.
   TokenState setAuthenticated(const AuthenticationTokens& tokens);
+  // The same for a refresh that began under `generation`, tested and stored in one step; nothing (and
+  // nothing stored) when a login or logout came in between.
+  fundamentals::Optional<TokenState> setRefreshed(const AuthenticationTokens& tokens,
+                                                  std::uint64_t generation);
   // Forgets the tokens, the user and the extra text and makes the state NotAvailable. The previous state.
   TokenState clear();
   void setUserId(std::uint64_t userId);
@@ -74,6 +83,7 @@ class AccessTokenStore {
 
  private:
   bool isUsableLocked() const;
+  TokenState storeLocked(const AuthenticationTokens& tokens);
 
   const fundamentals::SteadyClock& clock_;
   mutable std::mutex mutex_;

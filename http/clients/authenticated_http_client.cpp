@@ -54,8 +54,11 @@ class OnResponseSniffer final : public ResponseListener {
   const std::shared_ptr<ResponseListener> listener_;
 };
 
-void failRequest(const HttpRequest& request, const std::shared_ptr<ResponseListener>& listener) {
-  if (listener) listener->onError(request, ResponseListener::ErrorType::Other, {});
+using ErrorType = ResponseListener::ErrorType;
+
+void failRequest(const HttpRequest& request, const std::shared_ptr<ResponseListener>& listener,
+                 ErrorType error = ErrorType::Other) {
+  if (listener) listener->onError(request, error, {});
 }
 
 }  // namespace
@@ -121,6 +124,9 @@ AuthenticatedHttpClient::~AuthenticatedHttpClient() {
     logWarning("Failed to unregister the authorisation key provider. {}", error.what());
   }
   tokens_->close();
+  // Its workers may still queue requests (a 401, or a listener that sends again) until they are joined.
+  threadedClient_.reset();
+  failScheduledRequestsForGood();
   logTrace("Authenticated HTTP client destruction complete.");
 }
 
@@ -141,6 +147,11 @@ void AuthenticatedHttpClient::sendRequestAt(const TimePoint& time, HttpRequest& 
 void AuthenticatedHttpClient::dispatch(HttpRequest& request, std::shared_ptr<ResponseListener> listener,
                                        fundamentals::Optional<std::chrono::milliseconds> delay,
                                        fundamentals::Optional<TimePoint> time) {
+  if (isClosed()) {
+    // The senders are gone with the client's teardown.
+    failRequest(request, listener, ErrorType::BrokenDueToPauseOrAbort);
+    return;
+  }
   if (request.authenticationMode == HttpRequest::AuthenticationMode::None) {
     RequestSender& sender = senderFor(request);
     if (delay) {
@@ -162,33 +173,40 @@ void AuthenticatedHttpClient::dispatch(HttpRequest& request, std::shared_ptr<Res
     }
     return;
   }
-  if (tokens_->state() == TokenState::NotAvailable) {
+  if (tokens_->state() == TokenState::NotAvailable || !scheduleRequest(request, listener, delay, time)) {
     logCritical("No request should be sent before any login action. Resource: {}",
                 request.path.toStdString());
     failRequest(request, listener);
-    return;
   }
-  scheduleRequest(request, std::move(listener), delay, time);
 }
 
 RequestSender& AuthenticatedHttpClient::senderFor(const HttpRequest& request) const {
   return senders_.sender(request.requestType);
 }
 
-void AuthenticatedHttpClient::scheduleRequest(const HttpRequest& request,
-                                              std::shared_ptr<ResponseListener> listener,
+bool AuthenticatedHttpClient::scheduleRequest(const HttpRequest& request,
+                                              const std::shared_ptr<ResponseListener>& listener,
                                               fundamentals::Optional<std::chrono::milliseconds> delay,
                                               fundamentals::Optional<TimePoint> time) {
   logInformation("Scheduling a request for sending later. URL: '{:uo}'", request);
   bool claimed = false;
   {
-    std::lock_guard guard(mutex_);
-    scheduledRequests_.push_back({request, std::move(listener), std::move(delay), std::move(time)});
+    std::unique_lock guard(mutex_);
+    if (closed_) {
+      guard.unlock();
+      failRequest(request, listener, ErrorType::BrokenDueToPauseOrAbort);
+      return true;
+    }
+    // Tested together with the append: a logout fails what it finds queued, and nothing would ever
+    // release a request queued after it.
+    if (tokens_->state() == TokenState::NotAvailable) return false;
+    scheduledRequests_.push_back({request, listener, std::move(delay), std::move(time)});
     // Decided together with the append, so that of requests queued at the same moment exactly one
     // starts the refresh.
     claimed = claimRefreshLocked();
   }
   if (claimed) runRefreshes();
+  return true;
 }
 
 bool AuthenticatedHttpClient::claimRefreshLocked() {
@@ -227,18 +245,21 @@ void AuthenticatedHttpClient::performRefreshRequest() {
                             clientSecret_, current.extra);
   } catch (const std::exception& error) {
     logError("The token function failed while refreshing the access token. {}", error.what());
-    failScheduledRequests();
+    if (!isOutdated(current.generation)) failScheduledRequests();
     return;
   } catch (...) {
     logError("The token function failed while refreshing the access token with an exception of an unknown "
              "type.");
-    failScheduledRequests();
+    if (!isOutdated(current.generation)) failScheduledRequests();
     return;
   }
+  // A logout has already failed the waiting requests, and after a new login they go with its token. A
+  // success is tested again where its tokens are stored.
+  if (result.result != AuthenticationTokens::Result::Success && isOutdated(current.generation)) return;
   // Whatever does not bring a token fails the waiting requests: nothing would ever release them.
   switch (result.result) {
     case AuthenticationTokens::Result::Success:
-      onAuthenticationSucceeded(result);
+      onAuthenticationSucceeded(result, current.generation);
       return;
     case AuthenticationTokens::Result::InvalidRequest:
       logWarning("Authorization response is HTTP_INVALID_REQUEST; assuming our credentials are invalid.");
@@ -254,13 +275,30 @@ void AuthenticatedHttpClient::performRefreshRequest() {
   failScheduledRequests();
 }
 
-void AuthenticatedHttpClient::onAuthenticationSucceeded(const AuthenticationTokens& tokens) {
-  const TokenState previous = tokens_->state();
-  setAsAuthenticated(tokens);
+bool AuthenticatedHttpClient::isOutdated(std::uint64_t generation) const {
+  if (tokens_->generation() == generation) return false;
+  logRefreshDiscarded();
+  return true;
+}
+
+void AuthenticatedHttpClient::logRefreshDiscarded() const {
+  logInformation("Discarding the result of a refresh that began before the last login or logout.");
+}
+
+void AuthenticatedHttpClient::onAuthenticationSucceeded(const AuthenticationTokens& tokens,
+                                                        std::uint64_t generation) {
+  // Stored only while the login the refresh began under holds, tested in the same step.
+  const fundamentals::Optional<TokenState> previous = tokens_->setRefreshed(tokens, generation);
+  if (!previous) {
+    logRefreshDiscarded();
+    return;
+  }
+  logDebug("Setting user as authenticated with userId {}.", tokens.userId);
+  logStateChange(previous.value(), TokenState::Valid);
   logChannelInformation("Security", "Finished authentication: access token={}, refresh token={}",
                         fundamentals::maskForLog(tokens.accessToken),
                         fundamentals::maskForLog(tokens.refreshToken));
-  if (previous == TokenState::NotAvailable) {
+  if (previous.value() == TokenState::NotAvailable) {
     notifyListeners([&tokens](AuthenticationListener& listener) { listener.onLoginSucceeded(tokens); });
   } else {
     notifyListeners([&tokens](AuthenticationListener& listener) { listener.onTokenRefreshed(tokens); });
@@ -287,11 +325,24 @@ void AuthenticatedHttpClient::onAuthenticationFailed(const AuthenticationTokens&
   notifyListeners([&tokens](AuthenticationListener& listener) { listener.onRefreshFailed(tokens); });
 }
 
-void AuthenticatedHttpClient::failScheduledRequests() {
+void AuthenticatedHttpClient::failScheduledRequests(ResponseListener::ErrorType error) {
   logInformation("Failing {} scheduled requests", scheduledRequestCount());
   // One at a time, so that no lock is held while a listener hears of it.
   while (fundamentals::Optional<ScheduledRequest> next = takeScheduledRequest())
-    failRequest(next.value().request, next.value().listener);
+    failRequest(next.value().request, next.value().listener, error);
+}
+
+void AuthenticatedHttpClient::failScheduledRequestsForGood() {
+  {
+    std::lock_guard guard(mutex_);
+    closed_ = true;
+  }
+  failScheduledRequests(ErrorType::BrokenDueToPauseOrAbort);
+}
+
+bool AuthenticatedHttpClient::isClosed() const {
+  std::lock_guard guard(mutex_);
+  return closed_;
 }
 
 void AuthenticatedHttpClient::setAsAuthenticated(const AuthenticationTokens& tokens) {
@@ -302,6 +353,8 @@ void AuthenticatedHttpClient::setAsAuthenticated(const AuthenticationTokens& tok
 void AuthenticatedHttpClient::clearAuthentication() {
   logInformation("Clearing authentication.");
   logStateChange(tokens_->clear(), TokenState::NotAvailable);
+  // Nothing releases them without a token; a request queued from now on ends at once.
+  failScheduledRequests();
   notifyListeners([](AuthenticationListener& listener) { listener.onAuthenticationLost(); });
 }
 
@@ -445,11 +498,10 @@ bool AuthenticatedHttpClient::onResponseSniffed(const HttpRequest& request, cons
       std::lock_guard guard(retryCountsMutex_);
       count = ++retryCounts_[request.id];
     }
-    if (count <= kAuthenticationRetryLimit) {
-      scheduleRequest(request, listener, {}, {});
-      return false;
-    }
-    logWarning("Request {} exceeded authentication retry limit.", request.id);
+    // Without a token there is nothing to retry with: the listener hears the 401.
+    if (count <= kAuthenticationRetryLimit && scheduleRequest(request, listener, {}, {})) return false;
+    if (count > kAuthenticationRetryLimit)
+      logWarning("Request {} exceeded authentication retry limit.", request.id);
   }
   std::lock_guard guard(retryCountsMutex_);
   retryCounts_.erase(request.id);

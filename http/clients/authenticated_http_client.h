@@ -61,7 +61,9 @@ class AuthenticatedHttpClient : public QObject {
                           const fundamentals::SteadyClock& clock, SenderQueueSelector& senders,
                           std::shared_ptr<AuthenticationListener> firstListener,
                           TokenRequestFunction tokenFunction);
-  // Withdraws the "Authorization" value; requests still waiting for a token are dropped without a call.
+  // Withdraws the "Authorization" value and, once its own processor pairs are stopped, fails every
+  // request still waiting for a token with BrokenDueToPauseOrAbort; one sent or queued from then on
+  // fails at once.
   ~AuthenticatedHttpClient() override;
 
   AuthenticatedHttpClient(const AuthenticatedHttpClient&) = delete;
@@ -75,7 +77,9 @@ class AuthenticatedHttpClient : public QObject {
 
   // Takes over the tokens and makes the state Valid; notifies nobody.
   void setAsAuthenticated(const AuthenticationTokens& tokens);
-  // Forgets the tokens, makes the state NotAvailable and tells every listener that authentication is lost.
+  // Forgets the tokens, makes the state NotAvailable, fails every waiting request and tells every listener
+  // that authentication is lost. A refresh under way is then discarded, as it is after a new
+  // setAsAuthenticated.
   void clearAuthentication();
   // True when the state is Valid and the clock has passed the expiry.
   bool isAccessTokenExpired() const;
@@ -129,7 +133,9 @@ class AuthenticatedHttpClient : public QObject {
   void dispatch(HttpRequest& request, std::shared_ptr<ResponseListener> listener,
                 fundamentals::Optional<std::chrono::milliseconds> delay,
                 fundamentals::Optional<TimePoint> time);
-  void scheduleRequest(const HttpRequest& request, std::shared_ptr<ResponseListener> listener,
+  // Queues the request until a token is usable. False, and nothing queued, while there is no token at
+  // all: the caller ends the request. After the teardown the request fails at once.
+  bool scheduleRequest(const HttpRequest& request, const std::shared_ptr<ResponseListener>& listener,
                        fundamentals::Optional<std::chrono::milliseconds> delay,
                        fundamentals::Optional<TimePoint> time);
   // Under `mutex_`: true when a refresh is needed and none runs; the caller is then to run it.
@@ -137,9 +143,15 @@ class AuthenticatedHttpClient : public QObject {
   // Runs the claimed refresh, and another while one is still needed when it ends.
   void runRefreshes();
   void performRefreshRequest();
-  void onAuthenticationSucceeded(const AuthenticationTokens& tokens);
+  // True, logged, when a login or logout came after the refresh of `generation` began.
+  bool isOutdated(std::uint64_t generation) const;
+  void logRefreshDiscarded() const;
+  void onAuthenticationSucceeded(const AuthenticationTokens& tokens, std::uint64_t generation);
   void onAuthenticationFailed(const AuthenticationTokens& tokens);
-  void failScheduledRequests();
+  void failScheduledRequests(ResponseListener::ErrorType error = ResponseListener::ErrorType::Other);
+  // For the teardown: nothing is queued any more, and what is queued fails.
+  void failScheduledRequestsForGood();
+  bool isClosed() const;
   // The oldest held request, taken out of the list; nothing when the list is empty.
   fundamentals::Optional<ScheduledRequest> takeScheduledRequest();
   void addAuthorization(HttpRequest& request) const;
@@ -162,9 +174,10 @@ class AuthenticatedHttpClient : public QObject {
   SenderQueueSelector& senders_;
   mutable std::mutex listenersMutex_;
   std::vector<std::shared_ptr<AuthenticationListener>> listeners_;
-  mutable std::mutex mutex_;  // guards scheduledRequests_ and refreshing_
+  mutable std::mutex mutex_;  // guards scheduledRequests_, refreshing_ and closed_
   std::deque<ScheduledRequest> scheduledRequests_;
   bool refreshing_ = false;
+  bool closed_ = false;
   std::mutex retryCountsMutex_;
   std::map<std::uint64_t, std::uint32_t> retryCounts_;
   // Shared with the "Authorization" value provider, which may outlive the client.

@@ -458,17 +458,137 @@ TEST(AuthenticatedHttpClientTest, ARefreshThatBringsNoTokenFailsTheWaitingReques
   }
 }
 
-TEST(AuthenticatedHttpClientTest, RequestsStillWaitingWhenTheClientGoesHearNothing) {
-  const auto listener = std::make_shared<RecordingResponseListener>();
+TEST(AuthenticatedHttpClientTest, RequestsStillWaitingWhenTheClientGoesAreBrokenOffOnce) {
+  const auto waiting = std::make_shared<RecordingResponseListener>();
+  const auto sentDuringTheTeardown = std::make_shared<RecordingResponseListener>();
   {
     Harness h;
     h.authenticate();
     h.clock.advance(3601s);
+    // Hearing of its end, the first listener's owner sends again: that one fails at once.
+    class ResendingListener final : public ResponseListener {
+     public:
+      ResendingListener(Harness& harness, std::shared_ptr<RecordingResponseListener> recorded,
+                        std::shared_ptr<RecordingResponseListener> next)
+          : harness_(harness), recorded_(std::move(recorded)), next_(std::move(next)) {}
+      void onStarted(const HttpRequest& request) override { recorded_->onStarted(request); }
+      void onFinished(const HttpRequest& request, const HttpResponse& response) override {
+        recorded_->onFinished(request, response);
+      }
+      void onError(const HttpRequest& request, ErrorType error,
+                   const fundamentals::Optional<HttpResponse>& response) override {
+        EXPECT_FALSE(response.hasValue());
+        recorded_->onError(request, error, response);
+        HttpRequest again = requestWith(HttpRequest::AuthenticationMode::Header);
+        harness_.client->sendRequest(again, next_);
+      }
+
+     private:
+      Harness& harness_;
+      const std::shared_ptr<RecordingResponseListener> recorded_;
+      const std::shared_ptr<RecordingResponseListener> next_;
+    };
     HttpRequest request = requestWith(HttpRequest::AuthenticationMode::Header);
-    h.client->sendRequest(request, listener);
+    h.client->sendRequest(request, std::make_shared<ResendingListener>(h, waiting, sentDuringTheTeardown));
     EXPECT_EQ(h.client->scheduledRequestCount(), 1u);
+    EXPECT_TRUE(waiting->heard().empty());
   }
-  EXPECT_TRUE(listener->heard().empty());
+  EXPECT_EQ(waiting->heard(), std::vector<std::string>{"error BrokenDueToPauseOrAbort"});
+  EXPECT_EQ(sentDuringTheTeardown->heard(), std::vector<std::string>{"error BrokenDueToPauseOrAbort"});
+}
+
+// What comes in while a refresh runs: the user logs out, or logs in anew.
+struct Interruption {
+  const char* name;
+  std::function<void(AuthenticatedHttpClient&)> act;
+  // What the waiting request heard by the time the refresh has ended.
+  std::vector<std::string> heardByTheRequest;
+  TokenState state;
+  std::string accessToken;
+  std::vector<std::string> heardByListeners;
+};
+
+TEST(AuthenticatedHttpClientTest, ARefreshThatBeganBeforeALogoutOrANewLoginIsDiscarded) {
+  const Interruption interruptions[] = {
+      {"logout", [](AuthenticatedHttpClient& client) { client.clearAuthentication(); }, {"error Other"},
+       TokenState::NotAvailable, "", {"authenticationLost"}},
+      {"new login",
+       [](AuthenticatedHttpClient& client) { client.setAsAuthenticated(tokens("access-3", "refresh-3")); },
+       {},
+       TokenState::Valid, "access-3", {}},
+  };
+  const std::pair<const char*, std::function<AuthenticationTokens()>> outcomes[] = {
+      {"success", [] { return tokens("access-2", "refresh-2"); }},
+      {"failed", [] { return failed(AuthenticationTokens::Result::Failed); }},
+      {"access denied", [] { return failed(AuthenticationTokens::Result::AccessDenied); }},
+      {"invalid request", [] { return failed(AuthenticationTokens::Result::InvalidRequest); }},
+      {"unknown result", [] { return failed(static_cast<AuthenticationTokens::Result>(7)); }},
+      {"exception", []() -> AuthenticationTokens { throw std::runtime_error("token service unreachable"); }},
+  };
+  for (const Interruption& interruption : interruptions) {
+    for (const auto& [outcomeName, outcome] : outcomes) {
+      SCOPED_TRACE(fmt::format("{} during a refresh that ends with {}", interruption.name, outcomeName));
+      Harness h;
+      h.authenticate(TokenState::Invalid);
+      h.refresh = [&](const std::string&) {
+        interruption.act(*h.client);
+        return outcome();
+      };
+      const auto listener = std::make_shared<RecordingResponseListener>();
+      HttpRequest request = requestWith(HttpRequest::AuthenticationMode::Header);
+
+      runWithinTenSeconds([&] { h.client->sendRequest(request, listener); });
+
+      EXPECT_EQ(h.refreshCount.load(), 1);
+      EXPECT_EQ(listener->heard(), interruption.heardByTheRequest);
+      EXPECT_EQ(h.client->tokenState(), interruption.state);
+      EXPECT_EQ(h.client->accessToken(), interruption.accessToken);
+      EXPECT_EQ(h.authListener->heard(), interruption.heardByListeners);
+      EXPECT_TRUE(h.capture.contains(
+          "Discarding the result of a refresh that began before the last login or logout."));
+
+      // After a new login the request goes with its token.
+      h.client->sendScheduledRequests();
+      if (interruption.state == TokenState::Valid) {
+        ASSERT_EQ(h.senders.normal.sentCount(), 1u);
+        EXPECT_EQ(authorizationOf(h.senders.normal.sentAt(0).request), "Bearer access-3");
+      } else {
+        EXPECT_EQ(h.senders.normal.sentCount(), 0u);
+      }
+    }
+  }
+}
+
+TEST(AuthenticatedHttpClientTest, WithoutATokenA401EndsItsRequestAndALogoutFailsTheWaitingOnes) {
+  Harness h;
+  h.authenticate();
+  const auto inFlight = std::make_shared<RecordingResponseListener>();
+  const auto requeued = std::make_shared<RecordingResponseListener>();
+  HttpRequest first = requestWith(HttpRequest::AuthenticationMode::Header);
+  HttpRequest second = requestWith(HttpRequest::AuthenticationMode::Header);
+  h.client->sendRequest(first, inFlight);
+  h.client->sendRequest(second, requeued);
+  const SentRequest sentFirst = h.senders.normal.sentAt(0);
+  const SentRequest sentSecond = h.senders.normal.sentAt(1);
+
+  // A 401 for a token replaced meanwhile only re-queues its request, for the scheduler to send again.
+  h.client->setAsAuthenticated(tokens("access-2", "refresh-2"));
+  sentSecond.listener->onFinished(sentSecond.request,
+                                  responseWith(sentSecond.request, HttpStatusCode::Unauthorized));
+  EXPECT_TRUE(requeued->heard().empty());
+  ASSERT_EQ(h.client->scheduledRequestCount(), 1u);
+
+  h.client->clearAuthentication();
+
+  EXPECT_EQ(requeued->heard(), std::vector<std::string>{"error Other"});
+  EXPECT_EQ(h.client->scheduledRequestCount(), 0u);
+  // With no token left there is nothing to retry with: the listener hears the 401.
+  sentFirst.listener->onFinished(sentFirst.request,
+                                 responseWith(sentFirst.request, HttpStatusCode::Unauthorized));
+  EXPECT_EQ(inFlight->heard(), std::vector<std::string>{"finished 401"});
+  EXPECT_EQ(h.client->scheduledRequestCount(), 0u);
+  EXPECT_EQ(h.senders.normal.sentCount(), 2u);
+  EXPECT_EQ(h.refreshCount.load(), 0);
 }
 
 TEST(AuthenticatedHttpClientTest, AnExpiryFoundWhileRequestsWaitStartsExactlyOneRefresh) {
@@ -685,7 +805,8 @@ TEST(AuthenticatedHttpClientTest, EachFormOfSendingKeepsItsDelayOrTimeAndItsKind
 TEST(AuthenticatedHttpClientTest, TheExpiryTestIsStrictlyLater) {
   Harness h;
   EXPECT_FALSE(h.client->isAccessTokenExpired());
-  h.client->setAsAuthenticated(tokens("access-1", "refresh-1", 0));
+  h.client->setAsAuthenticated(tokens("access-1", "refresh-1", 1));
+  h.clock.advance(1s);
   EXPECT_FALSE(h.client->isAccessTokenExpired());
   h.clock.advance(1ns);
   EXPECT_TRUE(h.client->isAccessTokenExpired());

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -485,6 +486,91 @@ TEST_F(HttpClientManagerTest, LoggingOut) {
     EXPECT_FALSE(manager->isAuthenticated());
     EXPECT_EQ(manager->accessToken(), "");
   }
+}
+
+TEST_F(HttpClientManagerTest, A401AnsweredAfterALogoutReachesItsListener) {
+  server->setAnswer(ServerAnswer{.status = 401, .untilReleased = true});
+  auto manager = makeManager();
+  manager->setAsAuthenticated(validTokens("access-token-1234", 3600));
+  HttpRequest request = requestTo("private");
+  request.authenticationMode = HttpRequest::AuthenticationMode::Header;
+  auto listener = send(*manager, request);
+  ASSERT_EQ(server->waitForRequests(1, 10s).size(), 1u);
+
+  manager->forceLogOut();
+  server->release();
+
+  // Nothing would ever send it again without a token.
+  ASSERT_TRUE(listener->waitForOutcome());
+  EXPECT_EQ(listener->heard().back().status,
+            fundamentals::Optional<HttpStatusCode>(HttpStatusCode::Unauthorized));
+  EXPECT_EQ(server->requests().size(), 1u);
+}
+
+TEST_F(HttpClientManagerTest, ATokenThatLastsLongerThanTheClockCanCountIsUsable) {
+  lum::testing::LogCapture capture;
+  std::atomic<int> tokenRequests{0};
+  auto manager = makeManager(0, [&](RequestSender&, const std::string&, const std::string_view&,
+                                    const std::string_view&, const fundamentals::Optional<std::string>&) {
+    ++tokenRequests;
+    return AuthenticationTokens();
+  });
+  manager->setAsAuthenticated(validTokens("long-lived-token", std::numeric_limits<std::int64_t>::max()));
+  EXPECT_TRUE(manager->hasValidAccessToken());
+  HttpRequest request = requestTo("private");
+  request.authenticationMode = HttpRequest::AuthenticationMode::Header;
+
+  auto listener = send(*manager, request);
+
+  ASSERT_TRUE(listener->waitForOutcome());
+  EXPECT_EQ(listener->heard().back().status,
+            fundamentals::Optional<HttpStatusCode>(HttpStatusCode::NoContent));
+  const auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("Authorization"), std::optional<std::string>("Bearer long-lived-token"));
+  EXPECT_EQ(tokenRequests.load(), 0);
+  EXPECT_FALSE(capture.contains("Assuming that current access token has expired"));
+}
+
+TEST_F(HttpClientManagerTest, DestroyingTheManagerDuringARefreshBreaksOffTheRequestThatWaitsForIt) {
+  lum::testing::LogCapture capture;
+  const auto listener = std::make_shared<RecordingListener>();
+  std::atomic<HttpClientManager*> target{nullptr};
+  std::atomic<bool> sent{false};
+  // The request asks for the token just as the listener processor has found it expired, so it waits for
+  // the refresh that the listener processor runs; the refresh succeeds once the teardown waits for it.
+  const LogObserver observer([&](const std::string& text) {
+    if (text.find("Assuming that current access token has expired") == std::string::npos || sent.exchange(true))
+      return;
+    HttpRequest request = requestTo("private");
+    request.authenticationMode = HttpRequest::AuthenticationMode::Header;
+    target.load()->send(request, listener);
+  });
+  std::atomic<int> tokenRequests{0};
+  auto manager = makeManager(0, [&](RequestSender&, const std::string&, const std::string_view&,
+                                    const std::string_view&, const fundamentals::Optional<std::string>&) {
+    ++tokenRequests;
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (!capture.contains("Waiting for the listener processor to complete.")) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        ADD_FAILURE() << "the teardown never waited for the listener processor";
+        break;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return validTokens("fresh-access-token", 3600);
+  });
+  target = manager.get();
+  manager->setAsAuthenticated(validTokens("expiring-token", -1));
+  ASSERT_TRUE(eventually([&] { return tokenRequests.load() == 1; }));
+
+  manager.reset();
+
+  const std::vector<Heard> heard = listener->heard();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].kind, Heard::Kind::Error);
+  EXPECT_EQ(heard[0].error, fundamentals::Optional<ErrorType>(ErrorType::BrokenDueToPauseOrAbort));
+  EXPECT_TRUE(server->requests().empty());
 }
 
 TEST_F(HttpClientManagerTest, AuthenticatedOfflineKeepsOnlyTheUser) {

@@ -46,6 +46,8 @@ class RecordingHandler final : public Poco::Net::HTTPRequestHandler {
       state_->changed.wait(lock, [this] { return state_->stopping; });
       return;
     }
+    if (answer.untilReleased)
+      state_->changed.wait(lock, [this] { return state_->released || state_->stopping; });
     lock.unlock();
     response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(answer.status));
     for (const auto& [name, value] : answer.headers) response.add(name, value);
@@ -147,6 +149,14 @@ void HttpsTestServer::answerPath(const std::string& path, ServerAnswer answer) {
 void HttpsTestServer::setAnswer(ServerAnswer answer) {
   std::lock_guard lock(state_->mutex);
   state_->answer = std::move(answer);
+}
+
+void HttpsTestServer::release() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->released = true;
+  }
+  state_->changed.notify_all();
 }
 
 std::vector<RecordedRequest> HttpsTestServer::requests() const {

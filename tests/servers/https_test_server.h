@@ -41,6 +41,9 @@ struct ServerAnswer {
   // When not zero: the status and headers go out at once, then one byte of a body that never ends every
   // `trickle`, until the client goes away or the server is destroyed.
   std::chrono::milliseconds trickle{0};
+  // Answers only once release() has been called (or the server stops): a reply late by as long as the
+  // test needs.
+  bool untilReleased = false;
 };
 
 // An HTTPS server on 127.0.0.1 that records every request and answers them all alike. It serves on its
@@ -58,6 +61,8 @@ class HttpsTestServer {
   // server was made with, or the one given to setAnswer.
   void answerPath(const std::string& path, ServerAnswer answer);
   void setAnswer(ServerAnswer answer);
+  // Lets the answers that wait for it go, and every later one at once.
+  void release();
   std::vector<RecordedRequest> requests() const;
   // Waits until at least `count` requests have arrived or `limit` has passed; returns what arrived.
   std::vector<RecordedRequest> waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
@@ -67,6 +72,7 @@ class HttpsTestServer {
     ServerAnswer answer;
     std::map<std::string, ServerAnswer> pathAnswers;
     bool stopping = false;
+    bool released = false;
     std::vector<RecordedRequest> requests;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
