@@ -13,6 +13,11 @@ namespace {
 using internals::SyncResponseListener;
 using ErrorType = ResponseListener::ErrorType;
 
+bool hasEnded(const SyncResponseListener& listener) {
+  const State state = listener.state();
+  return state == State::Finished || state == State::Failed;
+}
+
 // Waits until the attempt has ended, or the abort signal is set; true when it took longer than the
 // request's time-out. The time-out counts from `sent`, the moment it was handed to the sender, and covers
 // the wait for its start too: a request that never reports one (held by a throttler, or sent with
@@ -20,11 +25,7 @@ using ErrorType = ResponseListener::ErrorType;
 bool waitForAttempt(const SyncResponseListener& listener, std::int64_t timeoutSeconds,
                     fundamentals::SteadyClock::time_point sent, const fundamentals::AbortSignal& abortSignal,
                     const Waits& waits) {
-  const auto running = [&listener] {
-    const State state = listener.state();
-    return state == State::Waiting || state == State::Started;
-  };
-  while (running() && !abortSignal.isAborted()) {
+  while (!hasEnded(listener) && !abortSignal.isAborted()) {
     // The network request takes a time-out of 0 or less as none; so does the wait.
     if (timeoutSeconds > 0 &&
         std::chrono::duration_cast<std::chrono::seconds>(waits.clock->now() - sent).count() >=
@@ -36,7 +37,7 @@ bool waitForAttempt(const SyncResponseListener& listener, std::int64_t timeoutSe
   return listener.errorType() == fundamentals::Optional<ErrorType>(ErrorType::Timeout);
 }
 
-// The sender gives up an attempt whose processing state is marked aborted.
+// The sender gives up an attempt whose processing state is marked aborted, and its worker drops the reply.
 void abortAttempt(const HttpRequest& attempt) {
   const auto lock = attempt.processingState->lock();
   service_library::logDebug("Aborting session.");
@@ -73,6 +74,8 @@ State request(RequestSender& sender, HttpRequest& request, HttpResponse& respons
     }
     if (abortSignal.isAborted() ||
         listener->errorType() == fundamentals::Optional<ErrorType>(ErrorType::BrokenDueToPauseOrAbort)) {
+      // Nobody waits for it any more: left running, a reply that never ends would hold its worker.
+      if (!hasEnded(*listener)) abortAttempt(attempt);
       return State::Failed;
     }
     if (!timedOut) {

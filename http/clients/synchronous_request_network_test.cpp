@@ -210,6 +210,81 @@ TEST_F(SynchronousRequestNetworkTest, DestroyingTheClientManagerAbortsAReplyThat
                                     ResponseListener::ErrorType::BrokenDueToPauseOrAbort));
 }
 
+// Aborts a synchronous request once the server has its attempt; with `pauseFirst`, the request's pause
+// signal is set first and the abort comes while the request waits for the pause to end.
+struct AbortWatch {
+  testing::ManualSteadyClock clock;
+  fundamentals::AbortSignal abort;
+  fundamentals::PauseSignal pause;
+  lum::testing::HttpsTestServer* server = nullptr;
+  bool pauseFirst = false;
+  std::atomic<bool> abortedInThePause{false};
+  std::chrono::steady_clock::time_point giveUp = std::chrono::steady_clock::now() + 15s;
+};
+
+AbortWatch*& abortWatch() {
+  static AbortWatch* watch = nullptr;
+  return watch;
+}
+
+void abortOnceSent(std::chrono::nanoseconds duration) {
+  AbortWatch& watch = *abortWatch();
+  std::this_thread::sleep_for(duration / 10);
+  watch.clock.advance(duration);
+  if (std::chrono::steady_clock::now() > watch.giveUp) {
+    watch.abort.abort(fundamentals::AbortReason::ClientShutdown);
+    return;
+  }
+  if (watch.server->requests().empty()) return;
+  if (watch.pauseFirst) {
+    watch.pause.paused.store(true);
+    // Only the wait for the pause to end sleeps in pause steps.
+    if (duration != fundamentals::kPauseStep) return;
+    watch.abortedInThePause.store(true);
+  }
+  watch.abort.abort(fundamentals::AbortReason::ClientShutdown);
+}
+
+TEST_F(SynchronousRequestNetworkTest, AnAbortedRequestGivesItsWorkerBackForTheNextRequest) {
+  struct Case {
+    const char* name;
+    bool pauseFirst;
+    // The pause is looked at once the attempt has timed out.
+    std::int64_t timeout;
+  };
+  const Case cases[] = {{"while the attempt runs", false, 0},
+                        {"while the request waits in a pause", true, 1}};
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    server = std::make_unique<lum::testing::HttpsTestServer>(
+        *certificates_, 0, ServerAnswer{.status = 200, .trickle = 100ms});
+    // One worker, as in the pre-launcher: the next request waits for it.
+    auto manager = makeManager(1);
+    AbortWatch watch;
+    watch.server = server.get();
+    watch.pauseFirst = testCase.pauseFirst;
+    abortWatch() = &watch;
+    HttpRequest request = requestTo("clients/1/events", HttpMethod::Post);
+    request.timeout = testCase.timeout;
+    HttpResponse response;
+
+    const auto result =
+        synchronous_request::request(*manager, request, response, watch.abort,
+                                     {&watch.clock, abortOnceSent, &watch.pause});
+
+    EXPECT_EQ(result, synchronous_request::State::Failed);
+    EXPECT_EQ(watch.abortedInThePause.load(), testCase.pauseFirst);
+    EXPECT_EQ(server->requests().size(), 1u);
+    auto next = std::make_shared<testing::RecordingListener>();
+    HttpRequest nextRequest = requestTo("clients/1/next");
+    manager->send(nextRequest, next);
+    EXPECT_EQ(server->waitForRequests(2, 10s).size(), 2u) << "the aborted attempt still holds the worker";
+    server.reset();
+    manager.reset();
+    abortWatch() = nullptr;
+  }
+}
+
 TEST_F(SynchronousRequestNetworkTest, ARetryAfterATimeOutReachesTheServer) {
   server->setAnswer(ServerAnswer{204, "", true});
   // Two workers: the first stays with the held attempt while the second takes the retry.
