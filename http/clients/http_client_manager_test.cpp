@@ -573,6 +573,42 @@ TEST_F(HttpClientManagerTest, DestroyingTheManagerDuringARefreshBreaksOffTheRequ
   EXPECT_TRUE(server->requests().empty());
 }
 
+TEST_F(HttpClientManagerTest, LoweringTheNumberOfProcessorsLetsTheRequestInFlightFinish) {
+  struct Case {
+    const char* name;
+    RequestType type;
+    std::function<void(HttpClientManager&, std::uint64_t)> setCount;
+  };
+  const Case cases[] = {
+      {"normal", RequestType::Normal,
+       [](HttpClientManager& manager, std::uint64_t count) { manager.setNormalProcessorCount(count); }},
+      {"download", RequestType::GameDownload,
+       [](HttpClientManager& manager, std::uint64_t count) { manager.setDownloadProcessorCount(count); }},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    server = std::make_unique<lum::testing::HttpsTestServer>(
+        *certificates_, 0, ServerAnswer{.status = 200, .body = "late", .untilReleased = true});
+    auto manager = makeManager(2);
+    testCase.setCount(*manager, 2);
+    auto listener = send(*manager, requestTo("late", HttpMethod::Get, testCase.type));
+    ASSERT_EQ(server->waitForRequests(1, 10s).size(), 1u);
+
+    testCase.setCount(*manager, 1);
+    server->release();
+
+    ASSERT_TRUE(listener->waitForOutcome());
+    const std::vector<Heard> heard = listener->heard();
+    EXPECT_EQ(heard.back().kind, Heard::Kind::Finished);
+    EXPECT_EQ(heard.back().status, fundamentals::Optional<HttpStatusCode>(HttpStatusCode::Ok));
+    EXPECT_EQ(listener->outcomes(), 1u);
+    // The remaining worker serves the next one.
+    auto next = send(*manager, requestTo("next", HttpMethod::Get, testCase.type));
+    ASSERT_TRUE(next->waitForOutcome());
+    EXPECT_EQ(next->heard().back().status, fundamentals::Optional<HttpStatusCode>(HttpStatusCode::Ok));
+  }
+}
+
 TEST_F(HttpClientManagerTest, AuthenticatedOfflineKeepsOnlyTheUser) {
   lum::testing::LogCapture capture;
   auto manager = makeManager();

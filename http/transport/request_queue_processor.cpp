@@ -55,8 +55,13 @@ RequestQueueProcessor::RequestQueueProcessor(std::string name, std::uint64_t num
 RequestQueueProcessor::~RequestQueueProcessor() { stop(); }
 
 void RequestQueueProcessor::setNumberOfProcessors(std::uint64_t count) {
+  joinRetiredWorkers(false);
   if (running_.load() && workers_.size() == count) return;
-  if (count < workers_.size()) stop();
+  // A reply belongs to its worker's thread and manager, so a worker leaves only once its request is done.
+  if (running_.load() && count < workers_.size()) {
+    retireWorkersFrom(count);
+    return;
+  }
   running_.store(true);
   if (!downloader_->isBandwidthClockActive()) {
     service_library::logDebug("Starting bandwidth calculation clock.");
@@ -76,10 +81,33 @@ void RequestQueueProcessor::setNumberOfProcessors(std::uint64_t count) {
 void RequestQueueProcessor::startWorker(std::size_t index) {
   // The kernel takes a thread's name only from the thread itself, so each worker names itself.
   std::string threadName = fmt::format("{} Request Queue Processor [{}]", name_, index);
-  workers_.emplace_back([this, threadName = std::move(threadName)] {
+  auto worker = std::make_unique<Worker>();
+  worker->thread = std::thread([this, &worker = *worker, threadName = std::move(threadName)] {
     fundamentals::setThreadName(static_cast<std::uint32_t>(service_library::currentThreadId()),
                                 threadName.c_str());
-    processRequests();
+    processRequests(worker);
+  });
+  workers_.push_back(std::move(worker));
+}
+
+void RequestQueueProcessor::retireWorkersFrom(std::size_t count) {
+  for (std::size_t index = count; index < workers_.size(); ++index) {
+    workers_[index]->retiring.store(true);
+    retiredWorkers_.push_back(std::move(workers_[index]));
+  }
+  workers_.resize(count);
+  {
+    // Taken so that no worker is between testing its wait condition and starting to wait.
+    std::lock_guard lock(queueMutex_);
+  }
+  queueCondition_.notify_all();
+}
+
+void RequestQueueProcessor::joinRetiredWorkers(bool all) {
+  std::erase_if(retiredWorkers_, [all](const std::unique_ptr<Worker>& worker) {
+    if (!all && !worker->ended.load()) return false;
+    if (worker->thread.joinable()) worker->thread.join();
+    return true;
   });
 }
 
@@ -95,10 +123,11 @@ void RequestQueueProcessor::stop() {
     std::lock_guard lock(queueMutex_);
   }
   queueCondition_.notify_all();
-  for (std::thread& worker : workers_) {
-    if (worker.joinable()) worker.join();
+  for (const std::unique_ptr<Worker>& worker : workers_) {
+    if (worker->thread.joinable()) worker->thread.join();
   }
   workers_.clear();
+  joinRetiredWorkers(true);
 }
 
 void RequestQueueProcessor::pushRequest(RequestContext context) {
@@ -110,10 +139,18 @@ void RequestQueueProcessor::pushRequest(RequestContext context) {
 }
 
 fundamentals::Optional<RequestContext> RequestQueueProcessor::popRequest(std::chrono::milliseconds timeout) {
+  return popRequest(timeout, nullptr);
+}
+
+fundamentals::Optional<RequestContext> RequestQueueProcessor::popRequest(std::chrono::milliseconds timeout,
+                                                                         const std::atomic<bool>* retiring) {
+  const auto isRetiring = [retiring] { return retiring != nullptr && retiring->load(); };
   std::unique_lock lock(queueMutex_);
-  // stop() wakes the waiting workers so that they need not sit out the time-out.
-  queueCondition_.wait_for(lock, timeout, [this] { return !running_.load() || !requestQueue_.empty(); });
-  if (requestQueue_.empty()) return {};
+  // stop() and retiring wake the waiting workers so that they need not sit out the time-out.
+  queueCondition_.wait_for(lock, timeout, [&] {
+    return !running_.load() || isRetiring() || !requestQueue_.empty();
+  });
+  if (isRetiring() || requestQueue_.empty()) return {};
   RequestContext context = std::move(requestQueue_.front());
   requestQueue_.pop_front();
   return context;
@@ -124,12 +161,13 @@ std::size_t RequestQueueProcessor::queueSize() const {
   return requestQueue_.size();
 }
 
-void RequestQueueProcessor::processRequests() {
+void RequestQueueProcessor::processRequests(Worker& worker) {
   fundamentals::SharedQtPtr<QNetworkAccessManager> manager(new QNetworkAccessManager);
-  while (running_.load()) {
-    fundamentals::waitWhenPaused(pauseSignal_, clock_, pausedSleep_, [this] { return running_.load(); });
-    if (!running_.load()) break;
-    fundamentals::Optional<RequestContext> context = popRequest(popTimeout_);
+  const auto serving = [this, &worker] { return running_.load() && !worker.retiring.load(); };
+  while (serving()) {
+    fundamentals::waitWhenPaused(pauseSignal_, clock_, pausedSleep_, serving);
+    if (!serving()) break;
+    fundamentals::Optional<RequestContext> context = popRequest(popTimeout_, &worker.retiring);
     if (!context.hasValue()) continue;
     if (pauseSignal_.paused.load()) {
       // Nothing is performed while paused; the queue keeps every request.
@@ -146,6 +184,7 @@ void RequestQueueProcessor::processRequests() {
   }
   // Qt destroys what this thread released with deleteLater when the thread ends.
   manager.reset();
+  worker.ended.store(true);
 }
 
 void RequestQueueProcessor::onReplyReady(fundamentals::UniqueQtPtr<QNetworkReply>& holder,

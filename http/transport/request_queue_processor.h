@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,10 +56,12 @@ class RequestQueueProcessor : public QObject {
   RequestQueueProcessor(const RequestQueueProcessor&) = delete;
   RequestQueueProcessor& operator=(const RequestQueueProcessor&) = delete;
 
-  // A smaller count restarts all workers from index 0; the current count while running changes nothing.
+  // The current count while running changes nothing. A smaller count retires the surplus workers, those
+  // of the highest indices, each once its current request has ended with its real outcome, and returns
+  // at once; a retired worker that has ended is joined by the next resize, any other by stop().
   void setNumberOfProcessors(std::uint64_t count);
   // Workers notice within one pop time-out or one paused sleep; a reply in flight is aborted within
-  // about 100 ms and ends with BrokenDueToPauseOrAbort.
+  // about 100 ms and ends with BrokenDueToPauseOrAbort. Joins every worker, retired ones too.
   // Must not be called from a worker (joining itself fails with the resource-deadlock error).
   void stop();
 
@@ -68,6 +71,7 @@ class RequestQueueProcessor : public QObject {
 
   const std::string& name() const { return name_; }
   bool isRunning() const { return running_.load(); }
+  // The workers that take requests; retired ones do not count.
   std::size_t numberOfProcessors() const { return workers_.size(); }
   // Contexts waiting in the queue.
   std::size_t queueSize() const;
@@ -94,8 +98,21 @@ class RequestQueueProcessor : public QObject {
                     lum::fundamentals::Optional<std::string> eTagDbSuffix);
 
  private:
+  struct Worker {
+    std::thread thread;
+    // Set when the worker is to leave after its current request.
+    std::atomic<bool> retiring{false};
+    std::atomic<bool> ended{false};
+  };
+
   void startWorker(std::size_t index);
-  void processRequests();
+  void retireWorkersFrom(std::size_t count);
+  // Joins the retired workers that have ended, or all of them.
+  void joinRetiredWorkers(bool all);
+  void processRequests(Worker& worker);
+  // A retiring worker takes nothing and is woken to leave.
+  fundamentals::Optional<RequestContext> popRequest(std::chrono::milliseconds timeout,
+                                                    const std::atomic<bool>* retiring);
   void onReplyFinished(RequestContext& context, QNetworkReply& reply,
                        const fundamentals::Optional<std::string>& eTagDbSuffix);
 
@@ -106,7 +123,9 @@ class RequestQueueProcessor : public QObject {
   std::condition_variable queueCondition_;
   std::deque<RequestContext> requestQueue_;
   std::atomic<bool> running_{true};
-  std::vector<std::thread> workers_;
+  // By index; owned by the resizing thread, as are the retired ones.
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::unique_ptr<Worker>> retiredWorkers_;
   const std::chrono::milliseconds popTimeout_;
   const std::chrono::milliseconds pausedSleep_;
   std::mutex limitMutex_;

@@ -271,16 +271,60 @@ TEST_F(RequestQueueProcessorTest, ChangingTheNumberOfWorkers) {
 
   processor->setNumberOfProcessors(1);
   EXPECT_EQ(processor->numberOfProcessors(), 1u);
-  EXPECT_EQ(capture.count("Stopping bandwidth calculation clock."), 1u) << "a smaller count restarts all";
-  EXPECT_EQ(capture.count("Starting bandwidth calculation clock."), 2u);
+  EXPECT_EQ(capture.count("bandwidth calculation clock."), 1u) << "a smaller count retires the surplus only";
   processor->pushRequest(contextTo(1));
   ASSERT_EQ(performed_.waitFor(1).size(), 1u);
   EXPECT_EQ(performed_.values()[0].threadName, "Normal Request Queue Processor [0]");
 
   processor->setNumberOfProcessors(3);
   EXPECT_EQ(processor->numberOfProcessors(), 3u);
-  EXPECT_EQ(capture.count("Stopping bandwidth calculation clock."), 1u) << "a larger count only adds";
+  EXPECT_EQ(capture.count("bandwidth calculation clock."), 1u) << "a larger count only adds";
   EXPECT_TRUE(processor->isRunning());
+}
+
+TEST_F(RequestQueueProcessorTest, LoweringTheNumberOfWorkersLetsTheirRequestsEndAndReturnsAtOnce) {
+  // Each of the three workers stays in its request until the test lets them all go.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inside = 0;
+  bool released = false;
+  int leftReleased = 0;
+  auto processor = makeProcessor(3, [&](RequestQueueProcessor&, const RequestContext&, const Manager&) {
+    std::unique_lock lock(mutex);
+    ++inside;
+    changed.notify_all();
+    if (changed.wait_for(lock, kPatience, [&] { return released; })) ++leftReleased;
+    changed.notify_all();
+  });
+  for (int index = 0; index < 3; ++index) processor->pushRequest(contextTo(1));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return inside == 3; }));
+  }
+
+  processor->setNumberOfProcessors(1);
+
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(released) << "the call waited for the requests in flight";
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(processor->numberOfProcessors(), 1u);
+  EXPECT_TRUE(processor->isRunning());
+  // The retired workers take nothing more; the one that stays takes every later request.
+  for (int index = 0; index < 3; ++index) processor->pushRequest(contextTo(1));
+  const auto performances = performed_.waitFor(6);
+  ASSERT_EQ(performances.size(), 6u);
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, kPatience, [&] { return leftReleased == 6; }))
+        << "a request was held up until the call returned";
+  }
+  for (std::size_t index = 3; index < performances.size(); ++index)
+    EXPECT_EQ(performances[index].threadName, "Normal Request Queue Processor [0]");
+  processor->setNumberOfProcessors(2);
+  EXPECT_EQ(processor->numberOfProcessors(), 2u);
 }
 
 TEST_F(RequestQueueProcessorTest, TheLimitGivenAtConstructionIsInForce) {
