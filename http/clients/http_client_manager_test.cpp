@@ -123,6 +123,12 @@ class HttpClientManagerTest : public http::testing::HttpsServerTest {
         fundamentals::Optional<std::string>(kUserAgent), std::move(tokenFunction));
   }
 
+  HttpRequest authorisedRequestTo(const QString& path) const {
+    HttpRequest request = requestTo(path);
+    request.authenticationMode = HttpRequest::AuthenticationMode::Header;
+    return request;
+  }
+
   std::shared_ptr<RecordingListener> send(HttpClientManager& manager, HttpRequest request) {
     auto listener = std::make_shared<RecordingListener>();
     manager.send(request, listener);
@@ -302,19 +308,28 @@ class LogObserver {
   const Poco::Channel::Ptr previous_ = Poco::Logger::root().getChannel();
 };
 
+// An observer that sends `request` through the manager `target` points at as soon as the listener
+// processor has found the token expired, once, on that thread: the request then waits for the refresh
+// that the listener processor runs.
+LogObserver::Observer sendingOnceTheTokenHasExpired(HttpRequest request,
+                                                    std::shared_ptr<RecordingListener> listener,
+                                                    const std::atomic<HttpClientManager*>& target) {
+  auto sent = std::make_shared<std::atomic<bool>>(false);
+  return [request, listener, sent, &target](const std::string& text) {
+    if (text.find("Assuming that current access token has expired") == std::string::npos ||
+        sent->exchange(true))
+      return;
+    HttpRequest copy = request;
+    target.load()->send(copy, listener);
+  };
+}
+
 TEST_F(HttpClientManagerTest, ARequestQueuedAsTheTokenExpiresIsSentAfterExactlyOneRefresh) {
   lum::testing::LogCapture capture;
   // The request asks for the token just as the listener processor has found it expired.
   const auto listener = std::make_shared<RecordingListener>();
-  std::atomic<bool> sent{false};
   std::atomic<HttpClientManager*> target{nullptr};
-  const LogObserver observer([&](const std::string& text) {
-    if (text.find("Assuming that current access token has expired") == std::string::npos || sent.exchange(true))
-      return;
-    HttpRequest request = requestTo("private");
-    request.authenticationMode = HttpRequest::AuthenticationMode::Header;
-    target.load()->send(request, listener);
-  });
+  const LogObserver observer(sendingOnceTheTokenHasExpired(authorisedRequestTo("private"), listener, target));
   // The manager is given texts that change and go right after it is built.
   auto clientId = std::make_unique<std::string>(kClientId);
   auto clientSecret = std::make_unique<std::string>(kClientSecret);
@@ -492,9 +507,7 @@ TEST_F(HttpClientManagerTest, A401AnsweredAfterALogoutReachesItsListener) {
   server->setAnswer(ServerAnswer{.status = 401, .untilReleased = true});
   auto manager = makeManager();
   manager->setAsAuthenticated(validTokens("access-token-1234", 3600));
-  HttpRequest request = requestTo("private");
-  request.authenticationMode = HttpRequest::AuthenticationMode::Header;
-  auto listener = send(*manager, request);
+  auto listener = send(*manager, authorisedRequestTo("private"));
   ASSERT_EQ(server->waitForRequests(1, 10s).size(), 1u);
 
   manager->forceLogOut();
@@ -517,10 +530,8 @@ TEST_F(HttpClientManagerTest, ATokenThatLastsLongerThanTheClockCanCountIsUsable)
   });
   manager->setAsAuthenticated(validTokens("long-lived-token", std::numeric_limits<std::int64_t>::max()));
   EXPECT_TRUE(manager->hasValidAccessToken());
-  HttpRequest request = requestTo("private");
-  request.authenticationMode = HttpRequest::AuthenticationMode::Header;
 
-  auto listener = send(*manager, request);
+  auto listener = send(*manager, authorisedRequestTo("private"));
 
   ASSERT_TRUE(listener->waitForOutcome());
   EXPECT_EQ(listener->heard().back().status,
@@ -536,16 +547,9 @@ TEST_F(HttpClientManagerTest, DestroyingTheManagerDuringARefreshBreaksOffTheRequ
   lum::testing::LogCapture capture;
   const auto listener = std::make_shared<RecordingListener>();
   std::atomic<HttpClientManager*> target{nullptr};
-  std::atomic<bool> sent{false};
   // The request asks for the token just as the listener processor has found it expired, so it waits for
   // the refresh that the listener processor runs; the refresh succeeds once the teardown waits for it.
-  const LogObserver observer([&](const std::string& text) {
-    if (text.find("Assuming that current access token has expired") == std::string::npos || sent.exchange(true))
-      return;
-    HttpRequest request = requestTo("private");
-    request.authenticationMode = HttpRequest::AuthenticationMode::Header;
-    target.load()->send(request, listener);
-  });
+  const LogObserver observer(sendingOnceTheTokenHasExpired(authorisedRequestTo("private"), listener, target));
   std::atomic<int> tokenRequests{0};
   auto manager = makeManager(0, [&](RequestSender&, const std::string&, const std::string_view&,
                                     const std::string_view&, const fundamentals::Optional<std::string>&) {
