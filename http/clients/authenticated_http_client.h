@@ -33,7 +33,8 @@ class ThreadedHttpClient;
 // sender of its processor pair. While no usable access token exists such requests wait here; while the
 // token is Invalid and requests wait, one refresh runs, on the thread that made it needed (the one that
 // queued the first waiting request, or the one that found the token expired). A refresh that does not
-// bring a token fails every waiting request. Requests answered with 401 are retried up to three times.
+// bring a token fails every waiting request; one that began before a logout or a new login is discarded,
+// whatever it brings. Requests answered with 401 are retried up to three times while there is a token.
 //
 // Tokens appear in logs only masked. No lock of the client is held while a listener, the token function
 // or a sender is called, so each of them may call back into the client.
