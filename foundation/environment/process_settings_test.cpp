@@ -1,8 +1,6 @@
 #include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -10,15 +8,14 @@
 #include "foundation/environment/environment_settings.h"
 #include "foundation/environment/environment_type.h"
 #include "foundation/environment/known_folders.h"
+#include "tests/support/temporary_user_folders.h"
 
 namespace lum::environment {
 namespace {
 
 // The only test of this process: the process-wide values are read once and kept.
 TEST(ProcessSettingsTest, SettingsAndTypeAreReadOnceFromTheAllUsersFolderAndConfigOnEveryCall) {
-  QTemporaryDir programData;
-  ASSERT_TRUE(programData.isValid());
-  setenv("PROGRAMDATA", programData.path().toUtf8().constData(), 1);
+  const lum::testing::TemporaryUserFolders folders;
   const std::string client = clientProgramDataPath();
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(client)));
   std::ofstream(client + "/environment.json")

@@ -9,11 +9,9 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -28,6 +26,7 @@
 #include "http/values/http_response_error.h"
 #include "http/values/manual_steady_clock_test_support.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temporary_user_folders.h"
 
 namespace lum::http::internals {
 namespace {
@@ -499,18 +498,6 @@ TEST(LimitedDownloader, BytesReadOnAWorkerReachTheSpeedCalculatorOnTheOwnersThre
 
 class ProgramDataFolder {
  public:
-  ProgramDataFolder() {
-    const char* previous = std::getenv("PROGRAMDATA");
-    if (previous != nullptr) previous_ = std::string(previous);
-    qputenv("PROGRAMDATA", folder_.path().toUtf8());
-  }
-  ~ProgramDataFolder() {
-    if (previous_.hasValue()) {
-      qputenv("PROGRAMDATA", QByteArray::fromStdString(previous_.value()));
-    } else {
-      qunsetenv("PROGRAMDATA");
-    }
-  }
   void writeClientConfig(const QByteArray& json) const {
     const QString path = QString::fromStdString(environment::clientFolderItemPath("config.json").value());
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
@@ -520,8 +507,7 @@ class ProgramDataFolder {
   }
 
  private:
-  QTemporaryDir folder_;
-  fundamentals::Optional<std::string> previous_;
+  lum::testing::TemporaryUserFolders folders_;
 };
 
 TEST(LimitedDownloader, TakesTheReadAllChoiceFromTheClientConfiguration) {

@@ -20,6 +20,7 @@
 #include "http/values/http_status_code.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/registered_channels.h"
+#include "tests/support/temporary_user_folders.h"
 
 namespace lum::etags_caching {
 namespace {
@@ -90,7 +91,7 @@ class ETagCacheTest : public ::testing::Test {
     answer(first, HttpStatusCode::Ok, "\"v1\"", "catalogue body", suffix);
   }
 
-  sql_fundamentals::testing::TemporaryProgramData programData_;
+  lum::testing::TemporaryUserFolders programData_;
   UnreadReply reply_;
   lum::testing::LogCapture capture_;
 };
@@ -342,7 +343,7 @@ class SwitchedOffETagCacheTest : public ETagCacheTest {
     // A copy of the database in a folder whose path is too long for SQLite: the file exists and cannot be
     // opened.
     const std::string copied = etagsDbPath("abc").string();
-    QString folder = QString::fromStdString(programData_.path());
+    QString folder = QString::fromStdString(programData_.allUsers());
     while (folder.size() < 1100) folder += "/" + QString(60, 'd');
     ::setenv("PROGRAMDATA", folder.toUtf8().constData(), 1);
     const QString unopenable = QString::fromStdString(etagsDbPath("abc").string());
@@ -351,7 +352,7 @@ class SwitchedOffETagCacheTest : public ETagCacheTest {
     const auto started = std::chrono::steady_clock::now();
     const RequestContext failed = prepared(catalogueRequest(), abc_);
     const auto took = std::chrono::steady_clock::now() - started;
-    ::setenv("PROGRAMDATA", programData_.path().c_str(), 1);
+    ::setenv("PROGRAMDATA", programData_.allUsers().c_str(), 1);
 
     expect(took < std::chrono::seconds(10), "the failed open stalled the lookup");
     expect(failed.request.headers.find("If-None-Match")->second.empty(), "a tag after the failed open");

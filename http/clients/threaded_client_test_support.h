@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +28,7 @@
 #include "http/values/response_listener.h"
 #include "tests/servers/https_test_server.h"
 #include "tests/servers/test_certificates.h"
+#include "tests/support/temporary_user_folders.h"
 
 // Servers, listeners and waits shared by the tests of the threaded client and the client manager.
 namespace lum::http::testing {
@@ -37,16 +37,7 @@ using namespace std::chrono_literals;
 
 // Points the store client's folders at an empty temporary folder, so that no setting (and no "HttpTraffic"
 // channel) is configured. The settings are read once per process: call it before anything reads them.
-inline void useEmptyClientSettings() {
-  static QTemporaryDir* const folder = [] {
-    auto* made = new QTemporaryDir;  // lives as long as the process: the settings may be read at any time
-    ::setenv("PROGRAMDATA", made->filePath("programdata").toUtf8().constData(), 1);
-    ::setenv("LOCALAPPDATA", made->filePath("localappdata").toUtf8().constData(), 1);
-    ::setenv("SystemRoot", made->filePath("windows").toUtf8().constData(), 1);
-    return made;
-  }();
-  (void)folder;
-}
+inline void useEmptyClientSettings() { lum::testing::TemporaryUserFolders::forTheProcess(); }
 
 inline std::string currentThreadName() {
   return fundamentals::threadName(static_cast<std::uint32_t>(service_library::currentThreadId()));

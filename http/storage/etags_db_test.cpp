@@ -17,6 +17,7 @@
 #include "http/storage/storage_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/registered_channels.h"
+#include "tests/support/temporary_user_folders.h"
 
 namespace lum::etags_caching {
 namespace {
@@ -35,12 +36,12 @@ class ETagsDbTest : public ::testing::Test {
     }
   }
 
-  sql_fundamentals::testing::TemporaryProgramData programData_;
+  lum::testing::TemporaryUserFolders programData_;
   lum::testing::LogCapture capture_;
 };
 
 TEST_F(ETagsDbTest, TheFileLivesInTheClientStorageFolderAndCarriesTheSuffix) {
-  ASSERT_EQ(storageFolder().rfind(programData_.path(), 0), 0U) << storageFolder();
+  ASSERT_EQ(storageFolder().rfind(programData_.allUsers(), 0), 0U) << storageFolder();
   EXPECT_EQ(etagsDbPath("").string(), storageFolder() + "/etags.db");
   EXPECT_EQ(etagsDbPath("abc").string(), storageFolder() + "/etags-abc.db");
 }

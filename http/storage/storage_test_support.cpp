@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace lum::sql_fundamentals::testing {
 namespace {
 
@@ -58,22 +56,6 @@ void createETagsTable(const std::string& path) {
   RawConnection(path).execute(
       "CREATE TABLE ETags(id INTEGER PRIMARY KEY AUTOINCREMENT, requestUrlHash TEXT NOT NULL UNIQUE, "
       "eTag TEXT NOT NULL, response BLOB, requestedAt TEXT);");
-}
-
-TemporaryProgramData::TemporaryProgramData() {
-  if (const char* value = std::getenv("PROGRAMDATA")) {
-    hadPrevious_ = true;
-    previous_ = value;
-  }
-  ::setenv("PROGRAMDATA", path().c_str(), 1);
-}
-
-TemporaryProgramData::~TemporaryProgramData() {
-  if (hadPrevious_) {
-    ::setenv("PROGRAMDATA", previous_.c_str(), 1);
-  } else {
-    ::unsetenv("PROGRAMDATA");
-  }
 }
 
 }  // namespace lum::sql_fundamentals::testing

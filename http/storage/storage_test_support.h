@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QTemporaryDir>
 #include <string>
 
 namespace lum::sql_fundamentals::testing {
@@ -29,21 +28,5 @@ class RawConnection {
 
 // The table as the store client creates it.
 void createETagsTable(const std::string& path);
-
-// Points PROGRAMDATA at a fresh temporary folder while it lives.
-class TemporaryProgramData {
- public:
-  TemporaryProgramData();
-  ~TemporaryProgramData();
-  TemporaryProgramData(const TemporaryProgramData&) = delete;
-  TemporaryProgramData& operator=(const TemporaryProgramData&) = delete;
-
-  std::string path() const { return folder_.path().toStdString(); }
-
- private:
-  QTemporaryDir folder_;
-  bool hadPrevious_ = false;
-  std::string previous_;
-};
 
 }  // namespace lum::sql_fundamentals::testing

@@ -6,15 +6,14 @@
 #include <QNetworkReply>
 #include <QSslError>
 #include <QString>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/environment/known_folders.h"
+#include "tests/support/temporary_user_folders.h"
 
 namespace lum::testing {
 
@@ -63,11 +62,8 @@ class FakeNetworkReply final : public QNetworkReply {
 // channel on at debug level. The settings are read once per process, so the tests of one process share one
 // folder.
 inline void useTestClientSettings() {
-  static QTemporaryDir folder;  // removed when the process ends
   static const bool written = [] {
-    ::setenv("PROGRAMDATA", folder.filePath("programdata").toUtf8().constData(), 1);
-    ::setenv("LOCALAPPDATA", folder.filePath("localappdata").toUtf8().constData(), 1);
-    ::setenv("SystemRoot", folder.filePath("windows").toUtf8().constData(), 1);
+    TemporaryUserFolders::forTheProcess();
     const std::string client = environment::clientProgramDataPath();
     QDir().mkpath(QString::fromStdString(client));
     std::ofstream(client + "/environment.json")

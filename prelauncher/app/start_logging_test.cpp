@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "foundation/logging/current_logger.h"
 #include "foundation/logging/http_traffic.h"
 #include "foundation/logging/logging_setup.h"
+#include "tests/support/temporary_user_folders.h"
 #include "tests/support/whole_match.h"
 
 namespace lum::prelauncher {
@@ -36,7 +36,7 @@ std::string fileText(const std::string& path) {
 TEST(StartLoggingTest, StartsTheLogWithBannerPlatformAndTheLinesOfTheSettingsRead) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  setenv("PROGRAMDATA", folder.filePath("data").toUtf8().constData(), 1);
+  const lum::testing::TemporaryUserFolders userFolders;
   const std::string client = environment::clientProgramDataPath();
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(client)));
   std::ofstream(client + "/environment.json") << R"({"environmentType": "development", "maxLogFileSize": 0,

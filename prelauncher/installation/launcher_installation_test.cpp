@@ -15,6 +15,7 @@
 #include "prelauncher/launch/launcher_folders.h"
 #include "prelauncher/launch/launcher_program_interface.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temporary_user_folders.h"
 
 namespace lum::prelauncher_application {
 namespace {
@@ -163,8 +164,10 @@ TEST_F(InstallationTest, AnInstallerStillRunningFailsAndIsLeftRunning) {
 }
 
 TEST_F(InstallationTest, InstallsThePackageThroughTheSystemFoldersMsiexec) {
-  const QString msiexec = fake::scratchRoot() + "/System32/msiexec.exe";
-  QDir().mkpath(fake::scratchRoot() + "/System32");
+  const QString system32 =
+      QString::fromStdString(lum::testing::TemporaryUserFolders::forTheProcess().system()) + "/System32";
+  const QString msiexec = system32 + "/msiexec.exe";
+  QDir().mkpath(system32);
   fake::writeFakeProgram(msiexec, "exit 1603");
 
   EXPECT_FALSE(internals::runLauncherInstaller(game_, kShortWaits));

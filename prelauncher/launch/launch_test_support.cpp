@@ -2,16 +2,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
 #include "prelauncher/launch/launcher_folders.h"
+#include "tests/support/temporary_user_folders.h"
 #include "tests/support/version_block.h"
 
 namespace lum::prelauncher_testing {
@@ -38,14 +37,8 @@ QString mkpath(const QString& path) {
 }  // namespace
 
 const QString& scratchRoot() {
-  static const QString root = [] {
-    static QTemporaryDir folder;
-    if (!folder.isValid()) throw std::runtime_error("no temporary folder");
-    for (const char* name : {"LOCALAPPDATA", "PROGRAMDATA", "SystemRoot"}) {
-      ::setenv(name, folder.path().toUtf8().constData(), 1);
-    }
-    return folder.path();
-  }();
+  static const QString root =
+      QString::fromStdString(lum::testing::TemporaryUserFolders::forTheProcess().root());
   return root;
 }
 

@@ -17,9 +17,9 @@
 // per-user and system folders, and small shell scripts in place of the launcher, installers and game.
 namespace lum::prelauncher_testing {
 
-// Points LOCALAPPDATA, PROGRAMDATA and SystemRoot at one temporary folder for the whole test process
-// (the launcher's folders are fixed at first use) and answers that folder. Call before anything asks
-// for the launcher's folders.
+// Points LOCALAPPDATA, PROGRAMDATA and SystemRoot at the temporary folders of the whole test process
+// (the launcher's folders are fixed at first use) and answers the folder that holds them. Call before
+// anything asks for the launcher's folders.
 const QString& scratchRoot();
 // Removes everything below the scratch root, keeping the root.
 void clearScratch();

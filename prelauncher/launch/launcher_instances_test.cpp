@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <cstdlib>
 
 #include "foundation/single_instance/named_mutex.h"
 #include "prelauncher/launch/launcher_folders.h"
 #include "prelauncher/launch/launcher_program_interface.h"
+#include "tests/support/temporary_user_folders.h"
 
 namespace lum::instance {
 namespace {
@@ -19,12 +19,12 @@ namespace {
 // launcher, writing its lock file into the launcher's "locks" folder, is detected as the launcher and
 // not as the updater.
 int detectLauncherByItsLockFile() {
-  QTemporaryDir localAppData;
-  ::setenv("LOCALAPPDATA", localAppData.path().toUtf8().constData(), 1);
+  const lum::testing::TemporaryUserFolders folders;
   const std::string locks = getLocksDirectory();
   if (QString::fromStdString(locks) != environment::launcherInstallDirectory() + "/locks") return 1;
 
-  const QString program = localAppData.path() + "/" + launcher_interface::launcherExecutableName;
+  const QString program =
+      QString::fromStdString(folders.perUser()) + "/" + launcher_interface::launcherExecutableName;
   if (!QDir().mkpath(QString::fromStdString(locks)) ||
       !QFile::copy(QString::fromUtf8(LUM_INSTANCE_TEST_PROGRAM), program)) {
     return 2;

@@ -5,9 +5,6 @@
 #include <Poco/JSON/Parser.h>
 #include <gtest/gtest.h>
 
-#include <QDateTime>
-#include <QUuid>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +18,7 @@
 #include "http/clients/synchronous_request.h"
 #include "http/clients/threaded_client_test_support.h"
 #include "http/transport/recording_request_sender_test_support.h"
+#include "tests/support/event_field_checks.h"
 #include "tests/support/log_capture.h"
 
 namespace lum::launcher_metrics {
@@ -32,6 +30,8 @@ using http::HttpStatusCode;
 using http::ResponseListener;
 using http::testing::RecordingRequestSender;
 using http::testing::responseWith;
+using lum::testing::isFreshUuid;
+using lum::testing::isUtcToTheSecond;
 using Headers = std::unordered_map<std::string, std::string>;
 using Listener = std::shared_ptr<ResponseListener>;
 
@@ -90,18 +90,6 @@ std::vector<std::string> namesOf(const Poco::JSON::Object& object) {
   std::vector<std::string> names;
   for (const auto& member : object) names.push_back(member.first);
   return names;
-}
-
-// Qt's ISO form of a UTC time to the second, as in 2025-06-25T21:08:18Z.
-bool isUtcToTheSecond(const std::string& text) {
-  const QDateTime time = QDateTime::fromString(QString::fromStdString(text), Qt::ISODate);
-  return time.isValid() && time.timeSpec() == Qt::UTC && time.toString(Qt::ISODate).toStdString() == text;
-}
-
-// A random UUID in lower case, without braces.
-bool isFreshUuid(const std::string& text) {
-  const QUuid uuid = QUuid::fromString(QString::fromStdString(text));
-  return uuid.version() == QUuid::Random && uuid.toString(QUuid::WithoutBraces).toStdString() == text;
 }
 
 Poco::JSON::Object::Ptr parsed(const std::string& body) {

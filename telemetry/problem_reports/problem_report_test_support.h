@@ -1,24 +1,18 @@
 #pragma once
 
-#include <QTemporaryDir>
-
 #include <Poco/JSON/Object.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "telemetry/problem_reports/problem_report.h"
+#include "tests/support/temporary_user_folders.h"
 
 namespace lum::problem_reports::testing {
 
-// Points the store client's folders at an empty folder, so the process runs as production with no
+// Points the store client's folders at empty folders, so the process runs as production with no
 // settings of the machine's own.
-inline void isolateFromStoreClient() {
-  static QTemporaryDir folder;
-  setenv("PROGRAMDATA", folder.path().toUtf8().constData(), 1);
-  setenv("LOCALAPPDATA", folder.path().toUtf8().constData(), 1);
-}
+inline void isolateFromStoreClient() { lum::testing::TemporaryUserFolders::forTheProcess(); }
 
 // A report with one detail of its own, a veto and a way to make its JSON fail.
 class TestReport final : public ProblemReport {

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -22,6 +20,7 @@
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/game_folder.h"
+#include "tests/e2e/loopback_collector.h"
 #include "tests/servers/https_test_server.h"
 
 namespace lum::testing {
@@ -29,7 +28,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kPassLimit{40000};
 // A 204 ends the report wait at its next check; the process is gone soon after.
 constexpr milliseconds kPromptEnd{3000};
 constexpr std::chrono::seconds kReportWait{10};
@@ -66,13 +64,6 @@ const Crash kOutsideSignal{"SegmentationFaultSentWhileVerifying", {},       "ver
                            ProcessEnd::signal(SIGSEGV),           "signal", {"Signal: 11"}};
 
 void PrintTo(const Crash& crash, std::ostream* out) { *out << crash.name; }
-
-std::string readWhole(const std::string& path) {
-  std::ifstream input(path, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
-}
 
 bool isOneOf(const std::string& text, const std::vector<std::string>& choices) {
   return std::find(choices.begin(), choices.end(), text) != choices.end();
@@ -114,40 +105,21 @@ std::vector<std::string> namesOf(const Poco::JSON::Object& object) {
   return names;
 }
 
-struct Outcome {
-  ProcessEnd end;
-  std::chrono::steady_clock::time_point endedAt;
-  std::vector<RecordedRequest> requests;
-};
-
-class CrashReportTest : public ::testing::Test {
+class CrashReportTest : public LoopbackCollectorTest {
  protected:
-  CrashReportTest() : folder_(LUM_E2E_PRELAUNCHER_BINARY, LUM_FAKE_PROGRAM) {
-    const std::string tls = folder_.expand("{root}/tls");
-    std::filesystem::create_directories(tls);
-    certificates_ = makeTestCertificates(tls);
-    folder_.writeFile("{install}/resources/certificates.pem", readWhole(certificates_.authorityCertificate));
-    folder_.writeFile(
-        std::string("{root}/programdata/") + LUM_E2E_STORE_FOLDER_NAME + "/Corvane/environment.json",
-        R"({"environmentType": "test"})");
-  }
+  CrashReportTest() : LoopbackCollectorTest(R"({"environmentType": "test"})") {}
 
   Outcome crash(const Crash& how, const ServerAnswer& answer) {
     folder_.installLauncher({4, 2, 0, 4}, how.verifyBehaviour);
-    HttpsTestServer server(certificates_, LUM_E2E_METRICS_PORT, answer);
-    ChildProcess prelauncher(folder_.prelauncher(how.arguments));
-    if (how.outsideSignal) {
+    return run(how.arguments, answer, [&](ChildProcess& prelauncher) {
+      if (!how.outsideSignal) return;
       const std::vector<FakeRecord> records = folder_.settledRecords(1, milliseconds(10000));
       if (records.empty() || records.front().mode != "verify") {
         ADD_FAILURE() << "The verify run did not start.";
       } else {
         prelauncher.sendSignal(*how.outsideSignal);
       }
-    }
-    const std::optional<ProcessEnd> end = prelauncher.waitForEnd(kPassLimit);
-    const auto endedAt = std::chrono::steady_clock::now();
-    if (!end) ADD_FAILURE() << "The pre-launcher did not end.";
-    return {end.value_or(ProcessEnd::exitCode(-100)), endedAt, server.requests()};
+    });
   }
 
   // The game starts detached, so its record may still be on its way when the pre-launcher has ended.
@@ -209,9 +181,6 @@ class CrashReportTest : public ::testing::Test {
   }
 
   std::string reportName(const Crash& how) const { return how.subtype + " (type post_mortem)"; }
-
-  TestGameFolder folder_;
-  TestCertificates certificates_;
 };
 
 class CrashReportOfEachCrash : public CrashReportTest, public ::testing::WithParamInterface<Crash> {};

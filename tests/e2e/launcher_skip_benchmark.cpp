@@ -6,15 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/game_folder.h"
+#include "tests/e2e/loopback_collector.h"
 #include "tests/servers/https_test_server.h"
 
 namespace lum::testing {
@@ -22,22 +20,10 @@ namespace {
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
-std::string readWhole(const std::string& path) {
-  std::ifstream input(path, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
-}
-
 // One run in a fresh game folder; empty when it did not end with one request.
 std::optional<Milliseconds> replyToExit() {
   TestGameFolder folder(LUM_E2E_PRELAUNCHER_BINARY, LUM_FAKE_PROGRAM);
-  const std::string tls = folder.expand("{root}/tls");
-  std::filesystem::create_directories(tls);
-  const TestCertificates certificates = makeTestCertificates(tls);
-  folder.writeFile("{install}/resources/certificates.pem", readWhole(certificates.authorityCertificate));
-  folder.writeFile(std::string("{root}/programdata/") + LUM_E2E_STORE_FOLDER_NAME + "/Corvane/environment.json",
-                   R"({"environmentType": "test"})");
+  const TestCertificates certificates = trustLoopbackCollector(folder, R"({"environmentType": "test"})");
 
   HttpsTestServer server(certificates, LUM_E2E_METRICS_PORT, {.status = 204});
   ChildProcess prelauncher(folder.prelauncher({"--launcher-skip"}));

@@ -5,25 +5,22 @@
 #include <Poco/JSON/ParseHandler.h>
 #include <Poco/JSON/Parser.h>
 
-#include <QDateTime>
 #include <QSettings>
 #include <QString>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/game_folder.h"
+#include "tests/e2e/loopback_collector.h"
 #include "tests/servers/https_test_server.h"
+#include "tests/support/event_field_checks.h"
 
 namespace lum::testing {
 namespace {
@@ -31,7 +28,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr milliseconds kPassLimit{40000};
 // A 204 ends the wait at its next check; the teardown of the client follows.
 constexpr milliseconds kPromptEnd{3000};
 constexpr seconds kEventWait{15};
@@ -45,28 +41,9 @@ std::string eventBody(const std::string& date, const std::string& uuid) {
          R"("})";
 }
 
-// Qt's ISO form of a UTC time to the second, as in 2025-06-25T21:08:18Z.
-bool isUtcToTheSecond(const std::string& text) {
-  const QDateTime time = QDateTime::fromString(QString::fromStdString(text), Qt::ISODate);
-  return time.isValid() && time.timeSpec() == Qt::UTC && time.toString(Qt::ISODate).toStdString() == text;
-}
-
-// A random UUID in lower case, without braces.
-bool isFreshUuid(const std::string& text) {
-  const QUuid uuid = QUuid::fromString(QString::fromStdString(text));
-  return uuid.version() == QUuid::Random && uuid.toString(QUuid::WithoutBraces).toStdString() == text;
-}
-
 const std::string kSucceeded = "Successfully uploaded 'launcher_skipped' launcher metrics to backend.";
 const std::string kUploadFailed = "Failed to upload 'launcher_skipped' launcher metrics to backend. ";
 const std::string kEventFailed = "Failed to send launcher skipped event: ";
-
-std::string readWhole(const std::string& path) {
-  std::ifstream input(path, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
-}
 
 std::size_t occurrences(const std::string& text, const std::string& fragment) {
   std::size_t count = 0;
@@ -75,31 +52,12 @@ std::size_t occurrences(const std::string& text, const std::string& fragment) {
   return count;
 }
 
-struct Outcome {
-  ProcessEnd end;
-  std::chrono::steady_clock::time_point endedAt;
-  std::vector<RecordedRequest> requests;
-};
-
-class LauncherSkippedEventTest : public ::testing::Test {
+class LauncherSkippedEventTest : public LoopbackCollectorTest {
  protected:
-  LauncherSkippedEventTest() : folder_(LUM_E2E_PRELAUNCHER_BINARY, LUM_FAKE_PROGRAM) {
-    const std::string tls = folder_.expand("{root}/tls");
-    std::filesystem::create_directories(tls);
-    certificates_ = makeTestCertificates(tls);
-    folder_.writeFile(kCertificates, readWhole(certificates_.authorityCertificate));
-    folder_.writeFile(
-        std::string("{root}/programdata/") + LUM_E2E_STORE_FOLDER_NAME + "/Corvane/environment.json",
-        R"({"environmentType": "test", "loggingLevel": 7})");
-  }
+  LauncherSkippedEventTest() : LoopbackCollectorTest(R"({"environmentType": "test", "loggingLevel": 7})") {}
 
   Outcome skip(const ServerAnswer& answer, const std::vector<std::string>& arguments = {"--launcher-skip"}) {
-    HttpsTestServer server(certificates_, LUM_E2E_METRICS_PORT, answer);
-    ChildProcess prelauncher(folder_.prelauncher(arguments));
-    const std::optional<ProcessEnd> end = prelauncher.waitForEnd(kPassLimit);
-    const auto endedAt = std::chrono::steady_clock::now();
-    if (!end) ADD_FAILURE() << "The pre-launcher did not end.";
-    return {end.value_or(ProcessEnd::exitCode(-100)), endedAt, server.requests()};
+    return run(arguments, answer);
   }
 
   // The game's starts, with their arguments; it starts detached, so its record may come after the end.
@@ -146,9 +104,6 @@ class LauncherSkippedEventTest : public ::testing::Test {
     EXPECT_TRUE(isFreshUuid(uuid)) << uuid;
     return instance;
   }
-
-  TestGameFolder folder_;
-  TestCertificates certificates_;
 };
 
 TEST_F(LauncherSkippedEventTest,

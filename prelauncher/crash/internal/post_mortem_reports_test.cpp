@@ -1,17 +1,15 @@
 #include "prelauncher/crash/internal/post_mortem_reports.h"
 
-#include <QTemporaryDir>
-
 #include <Poco/JSON/Object.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "foundation/strings/json_to_string.h"
 #include "telemetry/problem_reports/report_defaults.h"
+#include "tests/support/temporary_user_folders.h"
 
 namespace lum::crash_handling::internals {
 namespace {
@@ -20,10 +18,7 @@ using fundamentals::Optional;
 
 class PostMortemReportsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir storeFolder;
-    setenv("PROGRAMDATA", storeFolder.path().toUtf8().constData(), 1);
-  }
+  static void SetUpTestSuite() { lum::testing::TemporaryUserFolders::forTheProcess(); }
   void SetUp() override { problem_reports::setReportDefaults("ZODazodezar", "master"); }
   void TearDown() override { problem_reports::internals::clearReportDefaults(); }
 

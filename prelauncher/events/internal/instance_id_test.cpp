@@ -5,21 +5,18 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QVariant>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/support/event_field_checks.h"
+
 namespace lum::prelauncher {
 namespace {
 
-// A random UUID in lower case, without braces.
-bool isFreshUuid(const QString& text) {
-  const QUuid uuid = QUuid::fromString(text);
-  return uuid.version() == QUuid::Random && uuid.toString(QUuid::WithoutBraces) == text;
-}
+using lum::testing::isFreshUuid;
 
 class InstanceIdTest : public ::testing::Test {
  protected:
@@ -51,7 +48,7 @@ class InstanceIdTest : public ::testing::Test {
 TEST_F(InstanceIdTest, WithoutAFileAFreshIdentifierIsMadeWrittenAndThenReused) {
   const QString made = instanceIdOfFile();
 
-  EXPECT_TRUE(isFreshUuid(made)) << made.toStdString();
+  EXPECT_TRUE(isFreshUuid(made.toStdString())) << made.toStdString();
   EXPECT_TRUE(QFile::exists(iniPath()));
   EXPECT_EQ(storedValue(), QVariant(made));
   EXPECT_EQ(instanceIdOfFile(), made);
@@ -79,7 +76,7 @@ TEST_F(InstanceIdTest, AMissingNonTextEmptyOrNonUuidValueIsReplacedAndTheOtherSe
 
     const QString made = instanceIdOfFile();
 
-    EXPECT_TRUE(isFreshUuid(made)) << made.toStdString();
+    EXPECT_TRUE(isFreshUuid(made.toStdString())) << made.toStdString();
     EXPECT_EQ(storedValue(), QVariant(made));
     EXPECT_EQ(storedValue("updates/updatesEnabled"), QVariant("kept"));
   }
