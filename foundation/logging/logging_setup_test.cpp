@@ -19,6 +19,7 @@
 #include "foundation/logging/channel_registry.h"
 #include "foundation/logging/current_logger.h"
 #include "foundation/logging/early_messages.h"
+#include "foundation/logging/log_files.h"
 #include "foundation/logging/log.h"
 #include "foundation/logging/recent_memory_buffer_channel.h"
 #include "tests/support/stream_capture.h"
@@ -44,6 +45,12 @@ std::vector<std::string> fileLines(const std::string& path) {
 std::string fileText(const std::string& path) {
   std::ifstream file(path);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::size_t occurrences(const std::string& text, const std::string& fragment) {
+  std::size_t count = 0;
+  for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
+  return count;
 }
 
 // Puts POCO's loggers back to the state of a process that has not set up logging.
@@ -300,6 +307,56 @@ TEST_F(LoggingSetupTest, WithoutALogFileTheConsoleAndTheRingStillGetEveryLine) {
   EXPECT_THAT(log.text(), HasSubstr("[Timer]: channel console line"));
   EXPECT_THAT(recentLinesChannel()->lines().back(), HasSubstr("[Timer]: channel console line"));
   EXPECT_FALSE(QFileInfo::exists(folder_.filePath("logs"))) << "no log folder and no file of a channel";
+}
+
+TEST_F(LoggingSetupTest, ALogFileThatCannotBeWrittenLosesOnlyItsOwnLinesAndIsToldOnce) {
+  // A file in the way: of the log folder, which then cannot be made even as root, or of the main file.
+  const struct {
+    const char* name;
+    const char* inTheWay;
+    const char* mainFile;
+    bool channelFileFails;
+  } kCases[] = {
+      {"FolderCannotBeMade", "blocked", "blocked/logs/RADeveveveroru.log", true},
+      {"MainFileIsAFolder", "logs/RADeveveveroru.log/", "logs/RADeveveveroru.log", false},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.name);
+    const std::string inTheWay = inFolder(testCase.inTheWay);
+    if (inTheWay.ends_with('/')) {
+      std::filesystem::create_directories(inTheWay);
+    } else {
+      std::ofstream(inTheWay) << "in the way";
+    }
+    const std::string main = inFolder(testCase.mainFile);
+    const std::string channelFile = channelLogFilePath(file_system::Path(main), {6, "Timer"}).string();
+    lum::testing::StreamCapture error(std::cerr);
+    lum::testing::StreamCapture log(std::clog);
+    auto settings = setup({{6, "Timer"}}, true);
+    settings.logFilePath = file_system::Path(main);
+    settings.consoleMode = 1;
+
+    EXPECT_NO_THROW(internals::installLogging(settings, EnvironmentType::production));
+    for (int line = 0; line < 3; ++line) logInformation("main line {}", line);
+    logChannelInformation("Timer", "channel line");
+
+    for (const char* line : {"[lum-test]: Log started. Application version: 4.2.0.4 (",
+                             "[Timer]: Log started. Application version: 4.2.0.4 (", "[lum-test]: main line 0",
+                             "[lum-test]: main line 2", "[Timer]: channel line"}) {
+      EXPECT_THAT(log.text(), HasSubstr(line));
+    }
+    EXPECT_THAT(recentLinesChannel()->lines().back(), HasSubstr("[Timer]: channel line"));
+    const std::string told = error.text();
+    EXPECT_EQ(occurrences(told, "Could not write to log file at " + main + ". "), 1u) << told;
+    EXPECT_EQ(occurrences(told, "Could not write to log file at " + channelFile + ". "),
+              testCase.channelFileFails ? 1u : 0u)
+        << told;
+    EXPECT_THAT(told, Not(HasSubstr("Logger Exception")));
+    if (!testCase.channelFileFails) {
+      EXPECT_THAT(fileText(channelFile), HasSubstr("[Timer]: channel line"));
+    }
+    resetLoggers();
+  }
 }
 
 }  // namespace
