@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,53 @@ TEST_F(LoggingSetupTest, MainFileIsRotatedBySizeAndOldArchivesArePurged) {
     EXPECT_THAT(fileText(path), Not(HasSubstr("]: 0 x"))) << "the oldest archive is purged";
   }
   EXPECT_THAT(fileText(mainFile()), HasSubstr("]: " + std::to_string(written - 1) + " x"));
+}
+
+TEST_F(LoggingSetupTest, OfManyArchivesOnlyTheNewestUpToTheCountAreLeftAtSetUpAndARotationNumbersOnFromThem) {
+  const struct {
+    const char* name;
+    bool rotates;
+    // The first line of each archive .0, .1, ... afterwards.
+    std::vector<std::string> archives;
+  } kCases[] = {
+      {"WithoutRotation", false,
+       {"archive 0", "archive 1", "archive 2", "archive 3", "archive 4", "archive 5", "archive 6",
+        "archive 7", "archive 8", "archive 9"}},
+      {"WithARotation", true,
+       {"old current", "archive 0", "archive 1", "archive 2", "archive 3", "archive 4", "archive 5",
+        "archive 6", "archive 7", "archive 8"}},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.name);
+    std::filesystem::remove_all(inFolder("logs"));
+    std::filesystem::create_directories(inFolder("logs"));
+    // Left by an earlier, larger maxLogFiles: each archive a second older than the one before.
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (int number = 0; number < 1000; ++number) {
+      const std::string archive = mainFile() + "." + std::to_string(number);
+      std::ofstream(archive) << "archive " << number << '\n';
+      std::filesystem::last_write_time(archive, now - std::chrono::seconds(number + 1));
+    }
+    std::ofstream(mainFile()) << "old current\n" << std::string(testCase.rotates ? 1024 * 1024 : 10, 'x');
+    auto settings = setup();
+    settings.maxLogFiles = 10;
+    settings.maxLogFileSize = 1;
+
+    internals::installLogging(settings, EnvironmentType::production);
+
+    std::vector<std::string> expectedNames{"RADeveveveroru.log"};
+    for (std::size_t number = 0; number < testCase.archives.size(); ++number) {
+      expectedNames.push_back("RADeveveveroru.log." + std::to_string(number));
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(logFiles(), expectedNames);
+    for (std::size_t number = 0; number < testCase.archives.size(); ++number) {
+      const auto lines = fileLines(mainFile() + "." + std::to_string(number));
+      EXPECT_EQ(lines.empty() ? "" : lines.front(), testCase.archives[number]) << number;
+    }
+    EXPECT_THAT(fileText(mainFile()), HasSubstr("Log started."));
+    resetLoggers();
+  }
 }
 
 TEST_F(LoggingSetupTest, ConsoleModeChoosesTheStream) {
