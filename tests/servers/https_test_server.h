@@ -34,7 +34,7 @@ struct RecordedRequest {
 struct ServerAnswer {
   int status = 204;
   std::string body;
-  // Never answers: the request stays open until the server is destroyed.
+  // Never answers: the request stays open until the server is destroyed, or until releaseHeld.
   bool hold = false;
   // Sent with the answer, in this order (for example "Location" or "Retry-After").
   std::vector<std::pair<std::string, std::string>> headers;
@@ -58,6 +58,9 @@ class HttpsTestServer {
   // server was made with, or the one given to setAnswer.
   void answerPath(const std::string& path, ServerAnswer answer);
   void setAnswer(ServerAnswer answer);
+  // From now on nothing is held: the requests held so far, and later ones, get their answer's status,
+  // headers and body.
+  void releaseHeld();
   std::vector<RecordedRequest> requests() const;
   // Waits until at least `count` requests have arrived or `limit` has passed; returns what arrived.
   std::vector<RecordedRequest> waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
@@ -67,6 +70,7 @@ class HttpsTestServer {
     ServerAnswer answer;
     std::map<std::string, ServerAnswer> pathAnswers;
     bool stopping = false;
+    bool released = false;
     std::vector<RecordedRequest> requests;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
