@@ -8,17 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/game_folder.h"
+#include "tests/e2e/local_collector.h"
 #include "tests/servers/https_test_server.h"
 
 namespace lum::testing {
@@ -30,13 +28,6 @@ constexpr milliseconds kPassLimit{40000};
 constexpr int kRuns = 4;
 constexpr char kLauncherIni[] = "{install}/config/launcher.ini";
 const std::string kEndpoint = std::string("/clients/") + LUM_E2E_CLIENT_ID + "/events";
-
-std::string readWhole(const std::string& path) {
-  std::ifstream input(path, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  return text.str();
-}
 
 std::size_t occurrences(const std::string& text, const std::string& fragment) {
   std::size_t count = 0;
@@ -52,12 +43,8 @@ QString launcherIniValue(const TestGameFolder& folder, const QString& key) {
 
 TEST(InstanceIdRaceTest, RunsThatStartTogetherAllSendTheOneIdentifierThatIsStored) {
   TestGameFolder folder(LUM_E2E_PRELAUNCHER_BINARY, LUM_FAKE_PROGRAM);
-  const std::string tls = folder.expand("{root}/tls");
-  std::filesystem::create_directories(tls);
-  const TestCertificates certificates = makeTestCertificates(tls);
-  folder.writeFile("{install}/resources/certificates.pem", readWhole(certificates.authorityCertificate));
-  folder.writeFile(std::string("{root}/programdata/") + LUM_E2E_STORE_FOLDER_NAME + "/Corvane/environment.json",
-                   R"({"environmentType": "test", "loggingLevel": 7})");
+  const TestCertificates certificates =
+      trustLocalCollector(folder, R"({"environmentType": "test", "loggingLevel": 7})");
   folder.writeFile(kLauncherIni, "[updates]\nupdatesEnabled=kept\n");
 
   std::vector<RecordedRequest> requests;
