@@ -10,6 +10,8 @@
 #include <iostream>
 #include <string>
 
+#include "foundation/logging/internal/archive_purge.h"
+
 namespace lum::service_library {
 
 Poco::AutoPtr<Poco::PatternFormatter> makePatternFormatter() {
@@ -57,12 +59,13 @@ bool isPlainChannelName(std::string_view name) {
 
 Poco::AutoPtr<Poco::FileChannel> makeFileChannel(const file_system::Path& path, std::uint32_t purgeCount,
                                                  std::uint32_t rotationMegabytes) {
+  const std::uint32_t count = internals::acceptedPurgeCount(purgeCount);
+  internals::purgeArchivesBeyond(path, count);
   Poco::AutoPtr<Poco::FileChannel> channel(new Poco::FileChannel(path.string()));
   channel->setProperty(Poco::FileChannel::PROP_FLUSH, "true");
   channel->setProperty(Poco::FileChannel::PROP_ROTATION,
                        fmt::format("{} M", internals::acceptedRotationMegabytes(rotationMegabytes)));
-  channel->setProperty(Poco::FileChannel::PROP_PURGECOUNT,
-                       std::to_string(internals::acceptedPurgeCount(purgeCount)));
+  channel->setProperty(Poco::FileChannel::PROP_PURGECOUNT, std::to_string(count));
   return channel;
 }
 

@@ -28,7 +28,9 @@ file_system::Path channelLogFilePath(const file_system::Path& logFilePath,
 bool isPlainChannelName(std::string_view name);
 
 // A file channel rotated by size and purged by count, flushing every line so that the lines written just
-// before a crash reach the file. Sizes and counts beyond what the rotation accepts are clamped.
+// before a crash reach the file. Sizes and counts beyond what the rotation accepts are clamped. The
+// archives beyond the count are deleted here, before the channel opens, so that POCO's own purge, which
+// is quadratic in the archives it finds, has at most one to delete at each rotation.
 Poco::AutoPtr<Poco::FileChannel> makeFileChannel(const file_system::Path& path, std::uint32_t purgeCount,
                                                  std::uint32_t rotationMegabytes);
 

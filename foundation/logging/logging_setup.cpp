@@ -15,6 +15,7 @@
 #include "foundation/logging/channel_registry.h"
 #include "foundation/logging/current_logger.h"
 #include "foundation/logging/early_messages.h"
+#include "foundation/logging/internal/file_branch_guard.h"
 #include "foundation/logging/log.h"
 #include "foundation/logging/log_files.h"
 #include "foundation/logging/recent_memory_buffer_channel.h"
@@ -40,6 +41,15 @@ ChannelPtr formatted(const ChannelPtr& target) {
   keepForProcess(channel);
   keepForProcess(target);
   return channel;
+}
+
+// A log file's formatter and file channel, behind a guard that keeps the file's failures from the
+// branches beside it.
+ChannelPtr fileBranch(const file_system::Path& path, const internals::LoggingSetup& setup) {
+  ChannelPtr guard(new internals::FileBranchGuard(
+      formatted(makeFileChannel(path, setup.maxLogFiles, setup.maxLogFileSize)), path.string()));
+  keepForProcess(guard);
+  return guard;
 }
 
 // The first entry of each name; the names given more than once are collected.
@@ -153,11 +163,10 @@ void installLogging(const LoggingSetup& setup, environment::EnvironmentType envi
   const auto channels = firstOfEachName(setup.channels, repeated);
 
   const bool withFile = setup.logFilePath.hasValue();
-  ChannelPtr fileBranch;
+  ChannelPtr mainFileBranch;
   if (withFile) {
     createLogDirectory(setup.logFilePath.value());
-    fileBranch =
-        formatted(makeFileChannel(setup.logFilePath.value(), setup.maxLogFiles, setup.maxLogFileSize));
+    mainFileBranch = fileBranch(setup.logFilePath.value(), setup);
   }
   const ChannelPtr ringBranch = formatted(recentLinesChannel());
 
@@ -170,8 +179,7 @@ void installLogging(const LoggingSetup& setup, environment::EnvironmentType envi
         continue;
       }
       SplitterPtr splitter(new Poco::SplitterChannel());
-      splitter->addChannel(formatted(makeFileChannel(channelLogFilePath(setup.logFilePath.value(), channel),
-                                                     setup.maxLogFiles, setup.maxLogFileSize)));
+      splitter->addChannel(fileBranch(channelLogFilePath(setup.logFilePath.value(), channel), setup));
       splitter->addChannel(ringBranch);
       keepForProcess(splitter);
       splitters.emplace(channel.name, splitter);
@@ -179,7 +187,7 @@ void installLogging(const LoggingSetup& setup, environment::EnvironmentType envi
   }
 
   SplitterPtr root(new Poco::SplitterChannel());
-  if (withFile) root->addChannel(fileBranch);
+  if (withFile) root->addChannel(mainFileBranch);
   root->addChannel(ringBranch);
   keepForProcess(root);
   if (setup.consoleMode != 0) {

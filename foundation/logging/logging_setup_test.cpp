@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "foundation/logging/channel_registry.h"
 #include "foundation/logging/current_logger.h"
 #include "foundation/logging/early_messages.h"
+#include "foundation/logging/log_files.h"
 #include "foundation/logging/log.h"
 #include "foundation/logging/recent_memory_buffer_channel.h"
 #include "tests/support/stream_capture.h"
@@ -44,6 +46,12 @@ std::vector<std::string> fileLines(const std::string& path) {
 std::string fileText(const std::string& path) {
   std::ifstream file(path);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::size_t occurrences(const std::string& text, const std::string& fragment) {
+  std::size_t count = 0;
+  for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
+  return count;
 }
 
 // Puts POCO's loggers back to the state of a process that has not set up logging.
@@ -261,6 +269,53 @@ TEST_F(LoggingSetupTest, MainFileIsRotatedBySizeAndOldArchivesArePurged) {
   EXPECT_THAT(fileText(mainFile()), HasSubstr("]: " + std::to_string(written - 1) + " x"));
 }
 
+TEST_F(LoggingSetupTest, OfManyArchivesOnlyTheNewestUpToTheCountAreLeftAtSetUpAndARotationNumbersOnFromThem) {
+  const struct {
+    const char* name;
+    bool rotates;
+    // The first line of each archive .0, .1, ... afterwards.
+    std::vector<std::string> archives;
+  } kCases[] = {
+      {"WithoutRotation", false,
+       {"archive 0", "archive 1", "archive 2", "archive 3", "archive 4", "archive 5", "archive 6",
+        "archive 7", "archive 8", "archive 9"}},
+      {"WithARotation", true,
+       {"old current", "archive 0", "archive 1", "archive 2", "archive 3", "archive 4", "archive 5",
+        "archive 6", "archive 7", "archive 8"}},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.name);
+    std::filesystem::remove_all(inFolder("logs"));
+    std::filesystem::create_directories(inFolder("logs"));
+    // Left by an earlier, larger maxLogFiles: each archive a second older than the one before.
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (int number = 0; number < 1000; ++number) {
+      const std::string archive = mainFile() + "." + std::to_string(number);
+      std::ofstream(archive) << "archive " << number << '\n';
+      std::filesystem::last_write_time(archive, now - std::chrono::seconds(number + 1));
+    }
+    std::ofstream(mainFile()) << "old current\n" << std::string(testCase.rotates ? 1024 * 1024 : 10, 'x');
+    auto settings = setup();
+    settings.maxLogFiles = 10;
+    settings.maxLogFileSize = 1;
+
+    internals::installLogging(settings, EnvironmentType::production);
+
+    std::vector<std::string> expectedNames{"RADeveveveroru.log"};
+    for (std::size_t number = 0; number < testCase.archives.size(); ++number) {
+      expectedNames.push_back("RADeveveveroru.log." + std::to_string(number));
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(logFiles(), expectedNames);
+    for (std::size_t number = 0; number < testCase.archives.size(); ++number) {
+      const auto lines = fileLines(mainFile() + "." + std::to_string(number));
+      EXPECT_EQ(lines.empty() ? "" : lines.front(), testCase.archives[number]) << number;
+    }
+    EXPECT_THAT(fileText(mainFile()), HasSubstr("Log started."));
+    resetLoggers();
+  }
+}
+
 TEST_F(LoggingSetupTest, ConsoleModeChoosesTheStream) {
   const struct {
     std::int32_t mode;
@@ -300,6 +355,56 @@ TEST_F(LoggingSetupTest, WithoutALogFileTheConsoleAndTheRingStillGetEveryLine) {
   EXPECT_THAT(log.text(), HasSubstr("[Timer]: channel console line"));
   EXPECT_THAT(recentLinesChannel()->lines().back(), HasSubstr("[Timer]: channel console line"));
   EXPECT_FALSE(QFileInfo::exists(folder_.filePath("logs"))) << "no log folder and no file of a channel";
+}
+
+TEST_F(LoggingSetupTest, ALogFileThatCannotBeWrittenLosesOnlyItsOwnLinesAndIsToldOnce) {
+  // A file in the way: of the log folder, which then cannot be made even as root, or of the main file.
+  const struct {
+    const char* name;
+    const char* inTheWay;
+    const char* mainFile;
+    bool channelFileFails;
+  } kCases[] = {
+      {"FolderCannotBeMade", "blocked", "blocked/logs/RADeveveveroru.log", true},
+      {"MainFileIsAFolder", "logs/RADeveveveroru.log/", "logs/RADeveveveroru.log", false},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.name);
+    const std::string inTheWay = inFolder(testCase.inTheWay);
+    if (inTheWay.ends_with('/')) {
+      std::filesystem::create_directories(inTheWay);
+    } else {
+      std::ofstream(inTheWay) << "in the way";
+    }
+    const std::string main = inFolder(testCase.mainFile);
+    const std::string channelFile = channelLogFilePath(file_system::Path(main), {6, "Timer"}).string();
+    lum::testing::StreamCapture error(std::cerr);
+    lum::testing::StreamCapture log(std::clog);
+    auto settings = setup({{6, "Timer"}}, true);
+    settings.logFilePath = file_system::Path(main);
+    settings.consoleMode = 1;
+
+    EXPECT_NO_THROW(internals::installLogging(settings, EnvironmentType::production));
+    for (int line = 0; line < 3; ++line) logInformation("main line {}", line);
+    logChannelInformation("Timer", "channel line");
+
+    for (const char* line : {"[lum-test]: Log started. Application version: 4.2.0.4 (",
+                             "[Timer]: Log started. Application version: 4.2.0.4 (", "[lum-test]: main line 0",
+                             "[lum-test]: main line 2", "[Timer]: channel line"}) {
+      EXPECT_THAT(log.text(), HasSubstr(line));
+    }
+    EXPECT_THAT(recentLinesChannel()->lines().back(), HasSubstr("[Timer]: channel line"));
+    const std::string told = error.text();
+    EXPECT_EQ(occurrences(told, "Could not write to log file at " + main + ". "), 1u) << told;
+    EXPECT_EQ(occurrences(told, "Could not write to log file at " + channelFile + ". "),
+              testCase.channelFileFails ? 1u : 0u)
+        << told;
+    EXPECT_THAT(told, Not(HasSubstr("Logger Exception")));
+    if (!testCase.channelFileFails) {
+      EXPECT_THAT(fileText(channelFile), HasSubstr("[Timer]: channel line"));
+    }
+    resetLoggers();
+  }
 }
 
 }  // namespace

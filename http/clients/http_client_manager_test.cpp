@@ -504,14 +504,14 @@ TEST_F(HttpClientManagerTest, LoggingOut) {
 }
 
 TEST_F(HttpClientManagerTest, A401AnsweredAfterALogoutReachesItsListener) {
-  server->setAnswer(ServerAnswer{.status = 401, .untilReleased = true});
+  server->setAnswer(ServerAnswer{.status = 401, .hold = true});
   auto manager = makeManager();
   manager->setAsAuthenticated(validTokens("access-token-1234", 3600));
   auto listener = send(*manager, authorisedRequestTo("private"));
   ASSERT_EQ(server->waitForRequests(1, 10s).size(), 1u);
 
   manager->forceLogOut();
-  server->release();
+  server->releaseHeld();
 
   // Nothing would ever send it again without a token.
   ASSERT_TRUE(listener->waitForOutcome());
@@ -592,14 +592,14 @@ TEST_F(HttpClientManagerTest, LoweringTheNumberOfProcessorsLetsTheRequestInFligh
   for (const Case& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     server = std::make_unique<lum::testing::HttpsTestServer>(
-        *certificates_, 0, ServerAnswer{.status = 200, .body = "late", .untilReleased = true});
+        *certificates_, 0, ServerAnswer{.status = 200, .body = "late", .hold = true});
     auto manager = makeManager(2);
     testCase.setCount(*manager, 2);
     auto listener = send(*manager, requestTo("late", HttpMethod::Get, testCase.type));
     ASSERT_EQ(server->waitForRequests(1, 10s).size(), 1u);
 
     testCase.setCount(*manager, 1);
-    server->release();
+    server->releaseHeld();
 
     ASSERT_TRUE(listener->waitForOutcome());
     const std::vector<Heard> heard = listener->heard();

@@ -51,7 +51,8 @@ std::string launcherCertificatesPath() {
 }
 
 // Declared in the order of building, so that they go in reverse: the metrics manager (aborting what is
-// still being sent), then the client (joining its threads), then the settings (writing a new identifier).
+// still being sent), then the client (joining its threads), then the settings (writing a new identifier
+// that could not be stored under its lock).
 void sendAndWait(const environment::LumGameId& gameId, const QString& sessionIdentifier) {
   QSettings settings(launcherIniPath(), QSettings::IniFormat);
   settings.setIniCodec("UTF-8");

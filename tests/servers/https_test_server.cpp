@@ -40,14 +40,12 @@ class RecordingHandler final : public Poco::Net::HTTPRequestHandler {
     state_->requests.push_back(std::move(recorded));
     state_->changed.notify_all();
     const std::string& target = state_->requests.back().target;
-    const auto pathAnswer = state_->pathAnswers.find(target.substr(0, target.find('?')));
-    const ServerAnswer answer = pathAnswer != state_->pathAnswers.end() ? pathAnswer->second : state_->answer;
-    if (answer.hold) {
-      state_->changed.wait(lock, [this] { return state_->stopping; });
-      return;
+    const std::string path = target.substr(0, target.find('?'));
+    if (answerFor(path).hold) {
+      state_->changed.wait(lock, [this] { return state_->stopping || state_->released; });
+      if (state_->stopping) return;
     }
-    if (answer.untilReleased)
-      state_->changed.wait(lock, [this] { return state_->released || state_->stopping; });
+    const ServerAnswer answer = answerFor(path);
     lock.unlock();
     response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(answer.status));
     for (const auto& [name, value] : answer.headers) response.add(name, value);
@@ -64,6 +62,12 @@ class RecordingHandler final : public Poco::Net::HTTPRequestHandler {
   }
 
  private:
+  // Called with the state's mutex held.
+  ServerAnswer answerFor(const std::string& path) const {
+    const auto pathAnswer = state_->pathAnswers.find(path);
+    return pathAnswer != state_->pathAnswers.end() ? pathAnswer->second : state_->answer;
+  }
+
   void trickle(Poco::Net::HTTPServerResponse& response, std::chrono::milliseconds every) {
     response.setContentType("application/octet-stream");
     response.setContentLength64(std::int64_t{1} << 40);
@@ -151,7 +155,7 @@ void HttpsTestServer::setAnswer(ServerAnswer answer) {
   state_->answer = std::move(answer);
 }
 
-void HttpsTestServer::release() {
+void HttpsTestServer::releaseHeld() {
   {
     std::lock_guard lock(state_->mutex);
     state_->released = true;

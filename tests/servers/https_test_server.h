@@ -34,16 +34,13 @@ struct RecordedRequest {
 struct ServerAnswer {
   int status = 204;
   std::string body;
-  // Never answers: the request stays open until the server is destroyed.
+  // Never answers: the request stays open until the server is destroyed, or until releaseHeld.
   bool hold = false;
   // Sent with the answer, in this order (for example "Location" or "Retry-After").
   std::vector<std::pair<std::string, std::string>> headers;
   // When not zero: the status and headers go out at once, then one byte of a body that never ends every
   // `trickle`, until the client goes away or the server is destroyed.
   std::chrono::milliseconds trickle{0};
-  // Answers only once release() has been called (or the server stops): a reply late by as long as the
-  // test needs.
-  bool untilReleased = false;
 };
 
 // An HTTPS server on 127.0.0.1 that records every request and answers them all alike. It serves on its
@@ -61,8 +58,9 @@ class HttpsTestServer {
   // server was made with, or the one given to setAnswer.
   void answerPath(const std::string& path, ServerAnswer answer);
   void setAnswer(ServerAnswer answer);
-  // Lets the answers that wait for it go, and every later one at once.
-  void release();
+  // From now on nothing is held: the requests held so far, and later ones, get their answer's status,
+  // headers and body.
+  void releaseHeld();
   std::vector<RecordedRequest> requests() const;
   // Waits until at least `count` requests have arrived or `limit` has passed; returns what arrived.
   std::vector<RecordedRequest> waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;

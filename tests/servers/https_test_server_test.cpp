@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace lum::testing {
@@ -84,6 +85,18 @@ TEST_F(HttpsTestServerTest, HeldRequestIsRecordedButNeverAnswered) {
   EXPECT_THROW(post(server, certificates_.authorityCertificate, "{}", milliseconds(300)),
                Poco::TimeoutException);
   EXPECT_EQ(server.waitForRequests(1, milliseconds(1000)).size(), 1u);
+}
+
+TEST_F(HttpsTestServerTest, ReleasedRequestsGetTheirAnswerAndLaterOnesAreNotHeld) {
+  HttpsTestServer server(certificates_, 0, {.status = 202, .body = "at last", .hold = true});
+  std::pair<int, std::string> held;
+  std::thread client([&] { held = post(server, certificates_.authorityCertificate, "{}"); });
+  ASSERT_EQ(server.waitForRequests(1, milliseconds(5000)).size(), 1u);
+  server.releaseHeld();
+  client.join();
+
+  EXPECT_EQ(held, std::make_pair(202, std::string("at last")));
+  EXPECT_EQ(post(server, certificates_.authorityCertificate, "{}"), std::make_pair(202, std::string("at last")));
 }
 
 TEST_F(HttpsTestServerTest, PathAnswersAndTheChangedAnswerCarryTheirHeaders) {
