@@ -149,7 +149,7 @@ TEST_F(InstanceIdTest, RunsAtOnceAllTakeTheOneIdentifierThatIsStored) {
   const QStringList taken = QString::fromStdString(ids).split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(taken.size(), kRuns) << ids;
   EXPECT_EQ(std::set<QString>(taken.begin(), taken.end()).size(), 1u) << ids;
-  EXPECT_TRUE(isFreshUuid(taken.front())) << ids;
+  EXPECT_TRUE(isFreshUuid(taken.front().toStdString())) << ids;
   EXPECT_EQ(storedValue(), QVariant(taken.front()));
   EXPECT_EQ(storedValue("updates/updatesEnabled"), QVariant("kept"));
   EXPECT_EQ(QDir(folder_.filePath("config")).entryList(QDir::Files), QStringList{"launcher.ini"});
@@ -164,7 +164,7 @@ TEST_F(InstanceIdTest, WhileTheLockIsHeldElsewhereTheIdentifierIsMadeWithoutItAn
     QSettings settings(iniPath(), QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     made = getInstanceId(settings, std::chrono::milliseconds(50));
-    EXPECT_TRUE(isFreshUuid(made)) << made.toStdString();
+    EXPECT_TRUE(isFreshUuid(made.toStdString())) << made.toStdString();
     QFile file(iniPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("instanceId")) << "written before the settings go";
