@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "prelauncher/launch/game_launch.h"
 #include "prelauncher/launch/launcher_folders.h"
 #include "tests/support/version_block.h"
 
@@ -59,6 +60,7 @@ void clearScratch() {
       QFile::remove(path);
     }
   }
+  prelauncher::internals::forgetGameOrLauncherStart();
 }
 
 QString launcherFolder() {
