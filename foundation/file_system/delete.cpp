@@ -22,8 +22,8 @@
 #include "foundation/fundamentals/scope_timer.h"
 #include "foundation/logging/log.h"
 #include "foundation/strings/case_insensitive.h"
+#include "foundation/strings/local_bytes.h"
 #include "foundation/strings/random_characters.h"
-#include "foundation/strings/unicode_conversion.h"
 
 namespace lum::file_system {
 namespace {
@@ -39,7 +39,7 @@ std::string_view withoutTrailingSeparators(std::string_view path) {
 }
 
 // QFileInfo reads the entry itself (lstat), not what a link points to.
-bool isSymbolicLink(std::string_view entry) { return QFileInfo(fundamentals::toQString(entry)).isSymLink(); }
+bool isSymbolicLink(std::string_view entry) { return QFileInfo(fundamentals::fromLocalBytes(entry)).isSymLink(); }
 
 void logNowWritable(std::string_view path) {
   service_library::logChannelInformation(
@@ -50,7 +50,7 @@ void logNowWritable(std::string_view path) {
 // inside it are removed as links). True when nothing is left.
 bool removeInPlace(std::string_view path) {
   const std::string_view entry = withoutTrailingSeparators(path);
-  const QString text = fundamentals::toQString(entry);
+  const QString text = fundamentals::fromLocalBytes(entry);
   const QFileInfo info(text);
   if (info.isSymLink()) return QFile::remove(text);
   if (info.isDir()) return QDir(text).removeRecursively();
@@ -62,13 +62,13 @@ bool removeInPlace(std::string_view path) {
 
 void deleteFile(const Path& path) {
   const std::string& text = path.string();
-  QString localFile = fundamentals::toQString(text);
+  QString localFile = fundamentals::fromLocalBytes(text);
   if (const QUrl url(localFile, QUrl::TolerantMode); url.scheme() == QLatin1String("file")) {
     localFile = url.toLocalFile();
   }
   const QFileInfo info(localFile);
   if (!info.isAbsolute()) throw FileError(text, "Path is not absolute.");
-  const std::string parent = info.dir().absolutePath().toStdString();
+  const std::string parent = fundamentals::toLocalBytes(info.dir().absolutePath());
 
   if (!info.exists() && !info.isSymLink()) {
     service_library::logChannelInformation(kChannel, "File {} does not exist. Treat as successful delete.",
@@ -92,7 +92,9 @@ void deleteFile(const Path& path) {
     addFilePermissions(parent);
     logNowWritable(parent);
   }
-  if (!info.isSymLink() && !isWritable(localFile.toStdString())) makeWritable(localFile.toStdString());
+  if (!info.isSymLink() && !isWritable(fundamentals::toLocalBytes(localFile))) {
+    makeWritable(fundamentals::toLocalBytes(localFile));
+  }
 
   if (!file.remove()) {
     throw FileError(text, fmt::format("Failed to delete file '{}' (code {}): {}", text,
@@ -111,7 +113,7 @@ bool deleteObject(std::string_view path) noexcept {
       return true;
     }
     const std::string_view entry = withoutTrailingSeparators(path);
-    const QFileInfo info(fundamentals::toQString(entry));
+    const QFileInfo info(fundamentals::fromLocalBytes(entry));
     if (!info.isDir() || info.isSymLink()) {
       deleteFile(Path(std::string(entry)));
     } else {
@@ -127,7 +129,7 @@ bool deleteObject(std::string_view path) noexcept {
 void deleteDirectory(std::string_view path, bool onlyIfEmpty) {
   const fundamentals::ScopeTimer timer("deleteDirectory (" + std::string(path) + ") timer");
   if (path.empty()) throw DirectoryError(std::string(path), "Empty path passed.");
-  const QString folder = fundamentals::toQString(path);
+  const QString folder = fundamentals::fromLocalBytes(path);
   if (!QDir::isAbsolutePath(folder)) throw DirectoryError(std::string(path), "Path is not absolute.");
 
   // A link to a folder is removed as a link, dangling or not; its target is not walked or changed.
@@ -153,13 +155,13 @@ void deleteDirectory(std::string_view path, bool onlyIfEmpty) {
 void makeWritableAndRemoveRecursively(std::string_view folder, std::string_view top) {
   try {
     const std::string_view entry = withoutTrailingSeparators(folder);
-    const QString folderText = fundamentals::toQString(entry);
+    const QString folderText = fundamentals::fromLocalBytes(entry);
     const std::string target = parentDirectory(withoutTrailingSeparators(top));
     if (!isSymbolicLink(entry)) {
       QDirIterator entries(folderText,
                            QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
       while (entries.hasNext()) {
-        const std::string child = entries.next().toStdString();
+        const std::string child = fundamentals::toLocalBytes(entries.next());
         const QFileInfo info = entries.fileInfo();
         if (info.isSymLink()) {
           deleteByMoving(child, target);
@@ -178,7 +180,7 @@ void makeWritableAndRemoveRecursively(std::string_view folder, std::string_view 
     }
     deleteByMoving(entry, target);
   } catch (const std::exception& error) {
-    const bool isFolder = QFileInfo(fundamentals::toQString(folder)).isDir();
+    const bool isFolder = QFileInfo(fundamentals::fromLocalBytes(folder)).isDir();
     throw DirectoryError(std::string(folder),
                          fmt::format("Could not remove {} '{}'.", isFolder ? "directory" : "file", folder),
                          error);

@@ -11,7 +11,7 @@
 #include "foundation/file_system/file_system_platform.h"
 #include "foundation/fundamentals/scope_guard.h"
 #include "foundation/logging/log.h"
-#include "foundation/strings/unicode_conversion.h"
+#include "foundation/strings/local_bytes.h"
 
 namespace lum::file_system {
 namespace {
@@ -64,7 +64,7 @@ void setHidden(std::string_view path) {
 
 bool isWritable(std::string_view path) noexcept {
   const bool ownerMayWrite =
-      QFileInfo(fundamentals::toQString(path)).permissions().testFlag(QFile::WriteOwner);
+      QFileInfo(fundamentals::fromLocalBytes(path)).permissions().testFlag(QFile::WriteOwner);
   return ownerMayWrite && !isReadOnly(path);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,8 +12,6 @@
 #include <utility>
 
 #include "foundation/file_system/file_queries.h"
-#include "foundation/logging/log.h"
-#include "foundation/strings/unicode_conversion.h"
 
 namespace lum::file_system {
 
@@ -23,13 +20,8 @@ fundamentals::Optional<std::string> readFile(const std::string& path) {
 }
 
 fundamentals::Optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
+  // On Windows the path would become UTF-16 here; on Linux its bytes are the file's name, UTF-8 or not.
   if (!fileExists(path)) return {};
-  try {
-    fundamentals::toWideString(path);
-  } catch (const std::exception& exception) {
-    service_library::logError("UTF-8/UTF-16 conversion failed for path '{}': {}", path, exception.what());
-    return {};
-  }
   std::ifstream stream(path, std::ios::in | std::ios::binary);
   if (!stream.is_open() || stream.fail()) return {};
   std::string text;

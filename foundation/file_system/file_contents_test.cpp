@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/strings/surrogate_escape_codec.h"
 #include "tests/support/log_capture.h"
 
 namespace lum::file_system {
@@ -58,15 +59,16 @@ TEST_F(ReadFileTest, MissingFilesAndFoldersGiveNothingWithoutALogLine) {
   EXPECT_TRUE(capture_.texts().empty());
 }
 
-TEST_F(ReadFileTest, APathThatIsNotUtf8IsLogged) {
-  // Qt reads the invalid byte as U+FFFD, so the file exists for it; the strict conversion refuses it.
-  write("bad\xEF\xBF\xBD", "content");
-  const std::string path = directory_.path().toStdString() + "/bad\xFF";
-  EXPECT_FALSE(readFile(path).hasValue());
-  ASSERT_EQ(capture_.lines().size(), 1u);
-  EXPECT_EQ(capture_.lines()[0].priority, Poco::Message::PRIO_ERROR);
-  EXPECT_TRUE(capture_.contains("]: UTF-8/UTF-16 conversion failed for path '" + path +
-                                "': Error Message: Failed performing an operation upon the string: "));
+TEST_F(ReadFileTest, APathThatIsNotUtf8IsReadByItsBytes) {
+  // As the program does, so that Qt does not read the invalid byte as U+FFFD and find the other file.
+  fundamentals::installSurrogateEscapeLocaleCodec();
+  write("bad\xEF\xBF\xBD", "the replacement character's");
+  const std::string path = write("bad\xFF", "content");
+  const fundamentals::Optional<std::string> text = readFile(path);
+  ASSERT_TRUE(text.hasValue());
+  EXPECT_EQ(text.value(), "content");
+  EXPECT_FALSE(readFile(directory_.path().toStdString() + "/bad\xFE").hasValue());
+  EXPECT_TRUE(capture_.texts().empty());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "foundation/file_system/file_system_platform.h"
 #include "foundation/logging/log.h"
-#include "foundation/strings/unicode_conversion.h"
+#include "foundation/strings/local_bytes.h"
 
 namespace lum::file_system {
 
@@ -15,7 +15,7 @@ bool fileExists(std::string_view path) {
     service_library::logWarning("Empty path passed to fileExists function");
     return false;
   }
-  const QString text = fundamentals::toQString(path);
+  const QString text = fundamentals::fromLocalBytes(path);
   const QUrl url(text, QUrl::TolerantMode);
   const QFileInfo info(url.scheme() == QLatin1String("file") ? url.toLocalFile() : text);
   return info.exists() && info.isFile();
@@ -26,7 +26,7 @@ bool directoryExists(std::string_view path) {
     service_library::logWarning("Empty path passed to directoryExists function");
     return false;
   }
-  const QFileInfo info(fundamentals::toQString(path));
+  const QFileInfo info(fundamentals::fromLocalBytes(path));
   return info.exists() && info.isDir();
 }
 
@@ -37,9 +37,9 @@ bool isDirectoryEmpty(std::string_view path) {
 
 std::vector<Path> listFiles(std::string_view folder, const QStringList& nameFilters, std::uint16_t maximum) {
   std::vector<Path> files;
-  QDirIterator iterator(fundamentals::toQString(folder), nameFilters, QDir::Files | QDir::Hidden);
+  QDirIterator iterator(fundamentals::fromLocalBytes(folder), nameFilters, QDir::Files | QDir::Hidden);
   while (iterator.hasNext() && (maximum == 0 || files.size() < maximum)) {
-    files.emplace_back(iterator.next().toStdString());
+    files.emplace_back(fundamentals::toLocalBytes(iterator.next()));
   }
   return files;
 }

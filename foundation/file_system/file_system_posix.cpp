@@ -11,7 +11,6 @@
 
 #include "foundation/file_system/file_attributes.h"
 #include "foundation/file_system/file_system_platform.h"
-#include "foundation/strings/unicode_conversion.h"
 
 // Linux stand-ins for the Windows attributes: the read-only attribute and the write permission are both the
 // owner's write bit, and an entry is hidden when its name starts with a dot. Nothing here ever touches the
@@ -19,10 +18,9 @@
 namespace lum::file_system::internals {
 namespace {
 
-// Paths reach Windows as UTF-16, so a text that is not UTF-8 is refused here as well. A zero byte would cut
-// the text short and name another entry; no file name holds one.
+// A path's bytes are the name, UTF-8 or not. A zero byte would cut the text short and name another
+// entry; no file name holds one.
 bool toSystemPath(std::string_view path, std::string& systemPath) {
-  fundamentals::toWideString(path);
   if (path.find('\0') != std::string_view::npos) return false;
   systemPath.assign(path);
   return true;

@@ -18,8 +18,8 @@
 #include "foundation/file_system/path_queries.h"
 #include "foundation/logging/log.h"
 #include "foundation/strings/case_insensitive.h"
+#include "foundation/strings/local_bytes.h"
 #include "foundation/strings/random_characters.h"
-#include "foundation/strings/unicode_conversion.h"
 
 namespace lum::file_system {
 namespace {
@@ -38,7 +38,7 @@ std::string moveFailure(std::string_view destination, int errorCode) {
 // resolved, but not a link at the entry itself (a link is moved as a link). Two spellings of one entry
 // give the same text.
 QString entryLocation(std::string_view path) {
-  const QFileInfo entry(QDir::cleanPath(QFileInfo(fundamentals::toQString(path)).absoluteFilePath()));
+  const QFileInfo entry(QDir::cleanPath(QFileInfo(fundamentals::fromLocalBytes(path)).absoluteFilePath()));
   QString folder = entry.path();
   QStringList below = {entry.fileName()};
   while (!QFileInfo::exists(folder) && !QDir(folder).isRoot()) {
@@ -55,7 +55,7 @@ bool isInside(const QString& candidate, const QString& folder) {
 }
 
 bool isFolderNotLink(std::string_view path) {
-  const QFileInfo info(fundamentals::toQString(path));
+  const QFileInfo info(fundamentals::fromLocalBytes(path));
   return info.isDir() && !info.isSymLink();
 }
 

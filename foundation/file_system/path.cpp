@@ -6,6 +6,7 @@
 
 #include "foundation/file_system/path_error.h"
 #include "foundation/file_system/path_platform.h"
+#include "foundation/strings/local_bytes.h"
 
 namespace lum::file_system {
 namespace {
@@ -40,12 +41,13 @@ Path::Path(std::string text) : text_(withoutTrailingSeparator(std::move(text))) 
 }
 
 Path Path::normalised() const {
-  const QString absolute = QDir(QString::fromStdString(text_)).absolutePath();
-  return Path(internals::foldCaseForFileSystem(QDir::cleanPath(absolute)).toStdString());
+  const QString absolute = QDir(fundamentals::fromLocalBytes(text_)).absolutePath();
+  return Path(fundamentals::toLocalBytes(internals::foldCaseForFileSystem(QDir::cleanPath(absolute))));
 }
 
 Path Path::toNativeSeparators() const {
-  return Path(QDir::toNativeSeparators(QString::fromStdString(normalised().string())).toStdString());
+  const QString native = QDir::toNativeSeparators(fundamentals::fromLocalBytes(normalised().string()));
+  return Path(fundamentals::toLocalBytes(native));
 }
 
 Path operator/(const Path& left, std::string_view right) {

@@ -6,7 +6,6 @@
 #include "foundation/file_system/path_platform.h"
 #include "foundation/logging/log.h"
 #include "foundation/logging/log_message.h"
-#include "foundation/strings/unicode_conversion.h"
 
 namespace lum::file_system {
 
@@ -15,8 +14,7 @@ bool exists(std::string_view path) {
     service_library::logWarning("Empty path passed");
     return false;
   }
-  // Paths reach the operating system as UTF-16 on Windows; refuse texts that are not UTF-8 everywhere.
-  fundamentals::toWideString(path);
+  // Paths reach Windows as UTF-16; on Linux their bytes are the name, UTF-8 or not.
   return internals::somethingExistsAt(std::string(path));
 }
 

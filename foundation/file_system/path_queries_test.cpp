@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/strings/string_error.h"
 #include "tests/support/log_capture.h"
 
 namespace lum::file_system {
@@ -40,8 +39,12 @@ TEST(ExistsTest, EmptyTextIsLoggedAndAbsent) {
   EXPECT_TRUE(capture.lines()[0].text.ends_with("]: Empty path passed")) << capture.lines()[0].text;
 }
 
-TEST(ExistsTest, InvalidUtf8IsAStringError) {
-  EXPECT_THROW(exists("/tmp/\xC3\x28"), fundamentals::StringError);
+TEST(ExistsTest, APathThatIsNotUtf8IsFoundByItsBytes) {
+  QTemporaryDir directory;
+  const std::string folder = directory.path().toStdString();
+  std::ofstream(folder + "/\xC3\x28", std::ios::binary) << "x";
+  EXPECT_TRUE(exists(folder + "/\xC3\x28"));
+  EXPECT_FALSE(exists(folder + "/\xC3\x29"));
 }
 
 TEST(PathQueriesTest, FileNameAndParentDirectory) {

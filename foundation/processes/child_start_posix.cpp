@@ -27,22 +27,35 @@ void markDescriptorsCloseOnExecFrom(int first) noexcept {
   }
 }
 
+// The null device, close-on-exec and above the standard streams (so that its dup2 onto them always
+// clears close-on-exec); -1 when it cannot be opened.
+int openNullDevice() noexcept {
+  const int opened = ::open(kNullDevice, O_RDWR | O_CLOEXEC);
+  if (opened < 0 || opened > STDERR_FILENO) return opened;
+  const int moved = ::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(opened);
+  return moved;
+}
+
 }  // namespace
 
 DetachedStart::DetachedStart(std::string program, std::vector<std::string> arguments,
                              std::string workingDirectory)
     : program_(std::move(program)),
       arguments_(std::move(arguments)),
-      workingDirectory_(std::move(workingDirectory)) {
+      workingDirectory_(std::move(workingDirectory)),
+      nullDevice_(openNullDevice()) {
   argv_.reserve(arguments_.size() + 2);
   argv_.push_back(program_.data());
   for (std::string& argument : arguments_) argv_.push_back(argument.data());
   argv_.push_back(nullptr);
 
   posix_spawn_file_actions_init(&fileActions_);
-  posix_spawn_file_actions_addopen(&fileActions_, STDIN_FILENO, kNullDevice, O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fileActions_, STDOUT_FILENO, kNullDevice, O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&fileActions_, STDOUT_FILENO, STDERR_FILENO);
+  if (nullDevice_ >= 0) {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      posix_spawn_file_actions_adddup2(&fileActions_, nullDevice_, stream);
+    }
+  }
   posix_spawn_file_actions_addclosefrom_np(&fileActions_, STDERR_FILENO + 1);
   if (!workingDirectory_.empty()) {
     posix_spawn_file_actions_addchdir_np(&fileActions_, workingDirectory_.c_str());
@@ -60,6 +73,7 @@ DetachedStart::DetachedStart(std::string program, std::vector<std::string> argum
 DetachedStart::~DetachedStart() {
   posix_spawnattr_destroy(&attributes_);
   posix_spawn_file_actions_destroy(&fileActions_);
+  if (nullDevice_ >= 0) ::close(nullDevice_);
 }
 
 ChildStart DetachedStart::start() const noexcept {

@@ -7,6 +7,7 @@
 #include "foundation/file_system/path.h"
 #include "foundation/fundamentals/version.h"
 #include "foundation/logging/log.h"
+#include "foundation/strings/local_bytes.h"
 #include "foundation/strings/uuid.h"
 #include "prelauncher/app/exit_code.h"
 #include "prelauncher/command_line/options.h"
@@ -75,7 +76,7 @@ int Application::run() {
     crash_handling::crashSignal();
   }
 
-  const file_system::Path gameFolder(applicationDirPath().toStdString());
+  const file_system::Path gameFolder(fundamentals::toLocalBytes(applicationDirPath()));
   const configuration::LauncherConfiguration configuration =
       configuration::readLauncherConfiguration(gameFolder);
   // From here on a crash starts the game before it does anything else.

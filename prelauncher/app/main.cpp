@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "foundation/logging/log.h"
+#include "foundation/strings/surrogate_escape_codec.h"
 #include "prelauncher/app/application.h"
 #include "prelauncher/app/program_logging.h"
 #include "prelauncher/app/program_meta_types.h"
@@ -12,6 +13,8 @@
 int main(int argc, char** argv) {
   using namespace lum;
 
+  // Before any thread and any look at the program's folder: the folder and the arguments keep their bytes.
+  fundamentals::installSurrogateEscapeLocaleCodec();
   prelauncher::registerProgramMetaTypes();
 
   crash_handling::CrashHandler& crashHandler = crash_handling::CrashHandler::instance();

@@ -10,6 +10,7 @@
 
 #include "foundation/fundamentals/try_construct.h"
 #include "foundation/logging/log.h"
+#include "foundation/strings/local_bytes.h"
 #include "prelauncher/command_line/options.h"
 #include "prelauncher/configuration/read_launcher_configuration.h"
 #include "prelauncher/crash/crash_watchdog.h"
@@ -29,6 +30,15 @@ namespace {
 // Made by the pass, read by the crash function on any thread; lives until the process ends.
 constinit std::atomic<process_launching::DetachedStart*> preparedFallback{nullptr};
 
+// How the prepared start went, written where nothing may be logged yet and logged later, once.
+enum class PreparedOutcome : int { None, Started, Failed };
+constinit std::atomic<bool> preparedStartTried{false};
+constinit std::atomic<PreparedOutcome> preparedOutcome{PreparedOutcome::None};
+constinit std::atomic<pid_t> preparedPid{-1};
+constinit std::atomic<int> preparedError{0};
+static_assert(std::atomic<PreparedOutcome>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free);
+
 // Lets tryConstruct read the configuration, so that every failure becomes an empty result and a warning.
 struct ConfigurationOfFolder {
   explicit ConfigurationOfFolder(const file_system::Path& folder)
@@ -39,10 +49,6 @@ struct ConfigurationOfFolder {
 void launchFallback(const file_system::Path& gameFolder,
                     const configuration::LauncherConfiguration& configuration,
                     const QStringList& forwardedArguments) {
-  if (prelauncher::gameOrLauncherStarted()) {
-    logInformation("The game or ZODazodezar was already started in this run, the game is not started again.");
-    return;
-  }
   try {
     // The outcome is not examined: there is nothing left to fall back to.
     prelauncher::launchGame(gameFolder, configuration.executables.at(configuration.fallback),
@@ -66,14 +72,15 @@ void handleCrash(CrashHandler::CrashType type, const std::string& reason,
                  const fundamentals::Optional<std::string>& stackTrace, int& argc, char** argv,
                  const internals::CrashReportFunction& report) {
   const CrashWatchdog watchdog;
-  // Before anything that allocates or takes a lock: the crash may have left such a lock held.
-  const internals::PreparedGameStart prepared = internals::startPreparedFallbackGame();
+  // The crash handlers have started it already, unless this function was called some other way.
+  internals::startPreparedFallbackGame();
+  const internals::PreparedGameStart prepared = internals::takePreparedGameStart();
 
   // A crash before the application was made, or after it was destroyed, still needs the game folder.
   std::optional<QCoreApplication> application;
   if (QCoreApplication::instance() == nullptr) application.emplace(argc, argv);
 
-  const file_system::Path gameFolder(QCoreApplication::applicationDirPath().toStdString());
+  const file_system::Path gameFolder(fundamentals::toLocalBytes(QCoreApplication::applicationDirPath()));
   const std::string gameId =
       internals::startFallbackGame(gameFolder, QCoreApplication::arguments(), prepared);
 
@@ -103,12 +110,20 @@ void prepareFallbackGame(const file_system::Path& gameFolder,
 
 namespace internals {
 
-PreparedGameStart startPreparedFallbackGame() noexcept {
+void startPreparedFallbackGame() noexcept {
   const process_launching::DetachedStart* start = preparedFallback.load();
-  if (start == nullptr || prelauncher::gameOrLauncherStarted()) return {};
-  PreparedGameStart prepared{true, start->start()};
-  if (prepared.start.started()) prelauncher::recordGameOrLauncherStarted();
-  return prepared;
+  if (start == nullptr || preparedStartTried.exchange(true)) return;
+  const std::optional<process_launching::ChildStart> started = prelauncher::startGameOrLauncherOnce(*start);
+  if (!started) return;
+  preparedPid.store(started->pid);
+  preparedError.store(started->error);
+  preparedOutcome.store(started->started() ? PreparedOutcome::Started : PreparedOutcome::Failed);
+}
+
+PreparedGameStart takePreparedGameStart() noexcept {
+  const PreparedOutcome outcome = preparedOutcome.exchange(PreparedOutcome::None);
+  if (outcome == PreparedOutcome::None) return {};
+  return {true, {preparedPid.load(), preparedError.load()}};
 }
 
 CrashHandler::Handler emergencyLaunchGame(int& argc, char** argv, CrashReportFunction report) {

@@ -18,8 +18,8 @@ namespace lum::crash_handling {
 CrashHandler::Handler emergencyLaunchGame(int& argc, char** argv);
 
 // Once the pass has read the configuration: prepares the start of its fallback executable in
-// `gameFolder` with `forwardedArguments`, which the crash function then runs first, before it allocates,
-// logs or reads anything, so that the game still starts when the crash struck inside the allocator or the
+// `gameFolder` with `forwardedArguments`, which the crash handlers then run first, before they allocate,
+// log or take a lock, so that the game still starts when the crash struck inside the allocator or the
 // logger. Without an executable under the fallback key nothing is prepared, and the crash function goes
 // its usual way. Never throws.
 void prepareFallbackGame(const file_system::Path& gameFolder,
@@ -39,16 +39,20 @@ CrashHandler::Handler emergencyLaunchGame(int& argc, char** argv, CrashReportFun
 // The launcher's "resources/certificates.pem"; none when the launcher's folders are unknown.
 fundamentals::Optional<file_system::Path> launcherCertificatesFile();
 
-// How the start of the prepared fallback game went at a crash; not attempted when none was prepared or
-// the game or the launcher had already been started.
+// How the start of the prepared fallback game went at a crash; not attempted when none was prepared, the
+// game or the launcher had been started already, or the outcome was taken before.
 struct PreparedGameStart {
   bool attempted = false;
   process_launching::ChildStart start;
 };
 
-// Starts the prepared fallback game unless the game or the launcher was started already, with calls that
-// a signal handler may make only, and records a successful start.
-PreparedGameStart startPreparedFallbackGame() noexcept;
+// Starts the prepared fallback game, at most once per process and only while neither the game nor the
+// launcher has been started, with calls that a signal handler may make only: no allocation, no lock, no
+// logging. The crash handlers call it first; its outcome waits in atomics for takePreparedGameStart.
+void startPreparedFallbackGame() noexcept;
+
+// The outcome of startPreparedFallbackGame that nobody has taken yet, so that it is logged once.
+PreparedGameStart takePreparedGameStart() noexcept;
 
 // Logs how the prepared start went, then reads the configuration in `gameFolder`. Unless the prepared
 // start was attempted, starts its fallback executable with the forwarded ones of `arguments` (the

@@ -2,17 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/Channel.h>
+#include <Poco/Logger.h>
+#include <sys/wait.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "prelauncher/configuration/read_launcher_configuration.h"
+#include "prelauncher/crash/crash_handling_installation.h"
+#include "prelauncher/crash/internal/crash_handlers.h"
 #include "prelauncher/launch/game_launch.h"
 #include "tests/support/log_capture.h"
 
@@ -172,7 +183,7 @@ constexpr const char* kTwoEditions =
 bool fallbackStartedAsExpected(bool startedBefore) {
   GameFolder game;
   game.writeConfiguration(kTwoEditions);
-  if (startedBefore) prelauncher::recordGameOrLauncherStarted();
+  if (startedBefore) prelauncher::internals::claimGameOrLauncherStart();
   const std::string gameId = internals::startFallbackGame(game.path(), kArguments);
   // The command line's fallback choice ("Other") is not consulted after a crash.
   const QString expected = QString::fromStdString(game.path().string()) + "/bin/game.exe -windowed --lang=en";
@@ -237,6 +248,105 @@ TEST_F(EmergencyGameLaunchDeathTest, AFallbackThatCannotStartIsLoggedAndTheRepor
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+// Every logger writes into a channel that waits for a lock the test holds, as a crash inside the logger
+// (or inside the allocator that the logger calls) leaves a lock held that the handling then waits on.
+class HeldLoggingChannel final : public Poco::Channel {
+ public:
+  // Lives until the process ends: a crashing thread may still be inside it.
+  static HeldLoggingChannel& install() {
+    static Poco::AutoPtr<HeldLoggingChannel> channel(new HeldLoggingChannel);
+    Poco::Logger::root().setChannel(channel);
+    Poco::Logger::setChannel("", channel);
+    Poco::Logger::setLevel("", Poco::Message::PRIO_TRACE);
+    return *channel;
+  }
+
+  void log(const Poco::Message&) override { std::lock_guard lock(held_); }
+  void hold() { held_.lock(); }
+  void release() { held_.unlock(); }
+
+ private:
+  std::mutex held_;
+};
+
+void raiseSegmentationFault() { std::raise(SIGSEGV); }
+void raiseBusError() { std::raise(SIGBUS); }
+void terminateWithAnException() {
+  try {
+    throw std::runtime_error("escaped");
+  } catch (...) {
+    terminateHandler();  // as the runtime calls it, without the abort that follows
+  }
+}
+
+struct HeldLoggingCrash {
+  const char* name;
+  std::vector<void (*)()> crashingThreads;
+};
+
+void PrintTo(const HeldLoggingCrash& crash, std::ostream* out) { *out << crash.name; }
+
+class CrashWhileLoggingIsHeldDeathTest : public EmergencyGameLaunchDeathTest,
+                                         public ::testing::WithParamInterface<HeldLoggingCrash> {};
+
+// The crash handlers start the prepared game before they log anything, so it starts while the logging
+// is still held; and one game starts for any number of crashes, on any number of threads at once.
+bool crashesStartOneGameWhileLoggingIsHeld(const std::vector<void (*)()>& crashes) {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  GameFolder game;
+  game.writeConfiguration(kTwoEditions);
+  prepareFallbackGame(game.path(), configuration::readLauncherConfiguration(game.path()), {"-windowed"});
+  std::atomic<int> reports{0};
+  installCrashHandling(CrashHandler::instance(),
+                       internals::emergencyLaunchGame(argc, argv,
+                                                      [&reports](CrashHandler::CrashType, const std::string&,
+                                                                 const fundamentals::Optional<std::string>&,
+                                                                 const std::string&,
+                                                                 const fundamentals::Optional<file_system::Path>&) {
+                                                        ++reports;
+                                                      }));
+  HeldLoggingChannel& logging = HeldLoggingChannel::install();
+  logging.hold();
+  std::vector<std::thread> threads;
+  for (void (*crash)() : crashes) threads.emplace_back(crash);
+  const QStringList startsWhileHeld = game.startsAfterWaiting(1);
+  logging.release();
+
+  QElapsedTimer timer;
+  timer.start();
+  while (reports.load() < static_cast<int>(crashes.size()) && timer.elapsed() < 20000) QThread::msleep(10);
+  for (std::thread& thread : threads) thread.join();
+  // Every game started is a child of this process: once they have all ended, none is still to come.
+  int games = 0;
+  for (int status = 0; ::waitpid(-1, &status, 0) > 0;) ++games;
+
+  const QString expected = QString::fromStdString(game.path().string()) + "/bin/game.exe -windowed";
+  const bool passed = startsWhileHeld == QStringList{expected} && games == 1 &&
+                      game.startsAfterWaiting(1) == QStringList{expected} &&
+                      reports.load() == static_cast<int>(crashes.size());
+  if (!passed) {
+    fmt::print(stderr, "starts while held '{}', games {}, reports {}\n",
+               startsWhileHeld.join('|').toStdString(), games, reports.load());
+  }
+  return passed;
+}
+
+TEST_P(CrashWhileLoggingIsHeldDeathTest, StartsThePreparedGameAtOnceAndOnce) {
+  EXPECT_EXIT(std::_Exit(crashesStartOneGameWhileLoggingIsHeld(GetParam().crashingThreads) ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, CrashWhileLoggingIsHeldDeathTest,
+    ::testing::Values(HeldLoggingCrash{"Signal", {raiseSegmentationFault}},
+                      HeldLoggingCrash{"Terminate", {terminateWithAnException}},
+                      HeldLoggingCrash{"TwoSignalsOnTwoThreads", {raiseSegmentationFault, raiseBusError}},
+                      HeldLoggingCrash{"SignalAndTerminateOnTwoThreads",
+                                       {raiseSegmentationFault, terminateWithAnException}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Before the application exists, the crash function makes one for the purpose: it finds the game folder
 // from the executable's place, reads the configuration there and starts the game.

@@ -1,19 +1,34 @@
 #include "prelauncher/launch/child_process.h"
 
+#include <QFile>
+
 #include "foundation/processes/child_start.h"
 
 namespace lum::prelauncher_application {
 namespace {
 
+// Whether the null device can be opened (and is not made by trying); QProcess fails the whole start
+// where it cannot.
+bool nullDeviceOpens() {
+  QFile nullDevice(QProcess::nullDevice());
+  return nullDevice.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+}
+
 // A QProcess whose program inherits nothing of the pre-launcher but its environment: the null device for
-// its standard streams (a program left running must never write into a pipe that nobody reads, or that
-// is gone with us), no descriptor above 2, an empty signal mask and default signal actions.
+// its standard streams, or our own where there is none (a program left running must never write into a
+// pipe that nobody reads, or that is gone with us), no descriptor above 2, an empty signal mask and
+// default signal actions.
 class IsolatedProcess final : public QProcess {
  public:
   IsolatedProcess() {
-    setStandardInputFile(QProcess::nullDevice());
-    setStandardOutputFile(QProcess::nullDevice());
-    setStandardErrorFile(QProcess::nullDevice());
+    if (nullDeviceOpens()) {
+      setStandardInputFile(QProcess::nullDevice());
+      setStandardOutputFile(QProcess::nullDevice());
+      setStandardErrorFile(QProcess::nullDevice());
+    } else {
+      setInputChannelMode(QProcess::ForwardedInputChannel);
+      setProcessChannelMode(QProcess::ForwardedChannels);
+    }
   }
 
  protected:

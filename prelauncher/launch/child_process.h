@@ -31,9 +31,9 @@ struct ChildProcessDeleter {
 // A QProcess on the heap without a parent.
 using ChildProcess = std::unique_ptr<QProcess, ChildProcessDeleter>;
 
-// A process whose program gets the null device for its standard streams, no other descriptor of ours,
-// an empty signal mask and default signal actions, so that one left running never blocks on or dies by
-// a pipe to the pre-launcher. Reading its output gives nothing.
+// A process whose program gets the null device for its standard streams (our own where there is no null
+// device), no other descriptor of ours, an empty signal mask and default signal actions, so that one left
+// running never blocks on or dies by a pipe to the pre-launcher. Reading its output gives nothing.
 ChildProcess makeChildProcess();
 
 // Whether the program of `process` has started and not yet ended.

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 
 #include "foundation/file_system/path.h"
 #include "foundation/fundamentals/optional.h"
@@ -15,7 +16,8 @@ namespace lum::prelauncher {
 using GameLaunchResult = fundamentals::Optional<qint64>;
 
 // Starts the game's `executable` detached with `arguments`, in the executable's folder: the entry's
-// folder below `gameFolder`, or the entry's folder itself when it is absolute. Throws PathError when the
+// folder below `gameFolder`, or the entry's folder itself when it is absolute. Starts nothing when the
+// game or the launcher has been started already (startGameOrLauncherOnce). Throws PathError when the
 // paths cannot be formed.
 GameLaunchResult launchGame(const file_system::Path& gameFolder, const configuration::Executable& executable,
                             const QStringList& arguments);
@@ -26,10 +28,24 @@ std::unique_ptr<process_launching::DetachedStart> prepareGameStart(const file_sy
                                                                    const configuration::Executable& executable,
                                                                    const QStringList& arguments);
 
-// Whether this process has already started the game or the launcher. Crash handling reads it so that a
-// crash after a successful start does not start the game a second time. Safe in a signal handler.
+// Runs `start` unless the game or the launcher has been started, or is being started, by this process:
+// every such start, the pass's and a crash's on any thread, first claims one lock-free flag, so that
+// at most one of them runs. A failed start gives the claim back. Empty when the claim was taken. Safe in
+// a signal handler.
+std::optional<process_launching::ChildStart> startGameOrLauncherOnce(
+    const process_launching::DetachedStart& start) noexcept;
+
+// Whether this process has started the game or the launcher, or is starting one. Safe in a signal
+// handler.
 bool gameOrLauncherStarted() noexcept;
-// Called after each successful start of the game or the launcher. Safe in a signal handler.
-void recordGameOrLauncherStarted() noexcept;
+
+namespace internals {
+
+// Claims the one start as startGameOrLauncherOnce does; true when this caller got it. For tests.
+bool claimGameOrLauncherStart() noexcept;
+// Gives the claim back, as if nothing had been started; for tests, which start many times in a process.
+void forgetGameOrLauncherStart() noexcept;
+
+}  // namespace internals
 
 }  // namespace lum::prelauncher

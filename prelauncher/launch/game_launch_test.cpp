@@ -102,6 +102,22 @@ TEST_F(GameLaunchTest, AFailedStartIsNotRetried) {
   EXPECT_FALSE(fake::readRecord(folder_ + "/game.exe").hasValue());
 }
 
+// One start per process: the first to claim it, the pass or a crash on any thread, is the only one.
+TEST_F(GameLaunchTest, AFailedStartGivesTheClaimBackAndAStartedGameIsNotStartedAgain) {
+  const configuration::Executable& missing = configuration_.executables.at("default");
+  EXPECT_FALSE(launchGame(game_, missing, {}).hasValue());
+  EXPECT_FALSE(gameOrLauncherStarted());
+
+  fake::writeFakeProgram(folder_ + "/bin/other.exe");
+  ASSERT_TRUE(launchGame(game_, configuration_.executables.at("other"), {"first"}).hasValue());
+  ASSERT_TRUE(fake::waitForRecord(folder_ + "/bin/other.exe").hasValue());
+  fake::writeFakeProgram(folder_ + "/game.exe");
+  EXPECT_FALSE(launchGame(game_, configuration_.executables.at("default"), {}).hasValue());
+  EXPECT_TRUE(
+      log_.contains("The game or ZODazodezar was already started in this run, the game is not started again."));
+  EXPECT_FALSE(internals::claimGameOrLauncherStart());
+}
+
 TEST_F(GameLaunchTest, WithNeitherKeyKnownTheDirectLaunchThrows) {
   configuration_.fallback = "missing";
   Options options;

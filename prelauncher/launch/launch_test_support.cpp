@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "prelauncher/launch/game_launch.h"
 #include "prelauncher/launch/launcher_folders.h"
 #include "tests/support/temporary_user_folders.h"
 #include "tests/support/version_block.h"
@@ -52,6 +53,7 @@ void clearScratch() {
       QFile::remove(path);
     }
   }
+  prelauncher::internals::forgetGameOrLauncherStart();
 }
 
 QString launcherFolder() {

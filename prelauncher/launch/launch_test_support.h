@@ -21,7 +21,8 @@ namespace lum::prelauncher_testing {
 // (the launcher's folders are fixed at first use) and answers the folder that holds them. Call before
 // anything asks for the launcher's folders.
 const QString& scratchRoot();
-// Removes everything below the scratch root, keeping the root.
+// Removes everything below the scratch root, keeping the root, and forgets that this process started the
+// game or the launcher, so that the next test may start them again.
 void clearScratch();
 
 // The launcher's install folder below the scratch root, created.

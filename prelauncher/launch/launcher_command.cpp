@@ -3,14 +3,16 @@
 #include <fmt/format.h>
 
 #include "foundation/logging/log.h"
+#include "foundation/strings/local_bytes.h"
 #include "prelauncher/launch/internal/launcher_verification_failed.h"
 
 namespace lum::prelauncher_application {
 
 ChildProcess makeLauncherProcess(const file_system::Path& folder, const QString& executableName) {
   ChildProcess process = makeChildProcess();
-  process->setWorkingDirectory(QString::fromStdString(folder.string()));
-  process->setProgram(QString::fromStdString((folder / executableName.toStdString()).string()));
+  process->setWorkingDirectory(fundamentals::fromLocalBytes(folder.string()));
+  const file_system::Path program = folder / fundamentals::toLocalBytes(executableName);
+  process->setProgram(fundamentals::fromLocalBytes(program.string()));
   return process;
 }
 

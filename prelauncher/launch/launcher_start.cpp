@@ -1,10 +1,10 @@
 #include "prelauncher/launch/launcher_start.h"
 
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "foundation/logging/log.h"
 #include "foundation/processes/child_start.h"
+#include "foundation/strings/local_bytes.h"
 #include "prelauncher/command_line/argument_list_text.h"
 #include "prelauncher/command_line/command_line_option.h"
 #include "prelauncher/launch/direct_game_launch.h"
@@ -19,7 +19,7 @@ QStringList buildLauncherArguments(const file_system::Path& gameFolder, bool lau
                                    bool nonInitialLaunch, const Options& options,
                                    const QString& sessionIdentifier) {
   QStringList arguments{prelauncher::makeCommandLineOption("launcher-game-directory",
-                                                           QString::fromStdString(gameFolder.string())),
+                                                           fundamentals::fromLocalBytes(gameFolder.string())),
                         prelauncher::makeCommandLineOption("launcher-session-identifier", sessionIdentifier)};
   if (!launcherExisted) arguments << launcher_interface::firstLaunchFlag;
   if (nonInitialLaunch) {
@@ -38,18 +38,17 @@ bool startLauncher(const Options& options, const file_system::Path& gameFolder,
                    bool launcherExisted, const QString& sessionIdentifier) {
   const QStringList arguments =
       buildLauncherArguments(gameFolder, launcherExisted, nonInitialLaunch, options, sessionIdentifier);
-  const file_system::Path folder(environment::launcherInstallDirectory().toStdString());
+  const file_system::Path folder(fundamentals::toLocalBytes(environment::launcherInstallDirectory()));
   const file_system::Path program = folder / launcher_interface::launcherExecutableName;
-  std::vector<std::string> texts;
-  for (const QString& argument : arguments) texts.push_back(argument.toStdString());
-  const process_launching::DetachedStart start(program.string(), std::move(texts), folder.string());
+  const process_launching::DetachedStart start(program.string(), fundamentals::toLocalBytes(arguments),
+                                               folder.string());
   service_library::logInformation("Starting ZODazodezar. Program: '{}'. Arguments: {}.", start.program(),
                                   argumentListForLog(arguments));
 
-  const process_launching::ChildStart launched = start.start();
-  if (launched.started()) {
-    prelauncher::recordGameOrLauncherStarted();
-    service_library::logInformation("Successfully ran ZODazodezar with PID {}.", launched.pid);
+  // Empty when a crash on another thread has started the game meanwhile.
+  const std::optional<process_launching::ChildStart> launched = prelauncher::startGameOrLauncherOnce(start);
+  if (launched && launched->started()) {
+    service_library::logInformation("Successfully ran ZODazodezar with PID {}.", launched->pid);
     return true;
   }
   service_library::logError("Failed to run ZODazodezar! Falling back to launching the game.");

@@ -9,7 +9,8 @@
 namespace lum::testing {
 namespace {
 
-std::string text(const QJsonValue& value) { return value.toString().toStdString(); }
+// The fake writes each byte as one character (see its jsonString).
+std::string text(const QJsonValue& value) { return value.toString().toLatin1().toStdString(); }
 
 std::vector<int> numbers(const QJsonValue& value) {
   std::vector<int> out;

@@ -57,8 +57,9 @@ const char TestGameFolder::defaultConfiguration[] = R"({
   ]
 })";
 
-TestGameFolder::TestGameFolder(const std::string& prelauncherBinary, const std::string& fakeProgram)
-    : fakeProgram_(fakeProgram) {
+TestGameFolder::TestGameFolder(const std::string& prelauncherBinary, const std::string& fakeProgram,
+                               const std::string& gameFolderName)
+    : fakeProgram_(fakeProgram), gameFolderName_(gameFolderName) {
   const char* temporary = std::getenv("TMPDIR");
   std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/lum-e2e-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("Cannot create a temporary folder.");
@@ -87,7 +88,7 @@ TestGameFolder::~TestGameFolder() {
 
 std::string TestGameFolder::expand(const std::string& text) const {
   std::string expanded = replaceAll(text, "{install}", "{root}/local/" + std::string(fake_protocol::launcherInstallFolder));
-  expanded = replaceAll(expanded, "{game}", "{root}/game");
+  expanded = replaceAll(expanded, "{game}", "{root}/" + gameFolderName_);
   expanded = replaceAll(expanded, "{system}", "{root}/windows/System32");
   expanded = replaceAll(expanded, "{cwd}", kWorkingFolder);
   return replaceAll(expanded, "{root}", root_);

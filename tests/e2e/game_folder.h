@@ -24,7 +24,9 @@ class TestGameFolder {
   // "deluxe" edition (bin/deluxe/GameDeluxe.exe).
   static const char defaultConfiguration[];
 
-  TestGameFolder(const std::string& prelauncherBinary, const std::string& fakeProgram);
+  // The game folder is `gameFolderName` (any bytes but '/') below the root.
+  TestGameFolder(const std::string& prelauncherBinary, const std::string& fakeProgram,
+                 const std::string& gameFolderName = "game");
   ~TestGameFolder();  // ends the fakes that still run and removes everything
   TestGameFolder(const TestGameFolder&) = delete;
   TestGameFolder& operator=(const TestGameFolder&) = delete;
@@ -60,6 +62,7 @@ class TestGameFolder {
 
   std::string root_;
   std::string fakeProgram_;
+  std::string gameFolderName_;
   bool systemRootSet_ = true;
   std::map<std::string, std::string> extraVariables_;
   std::vector<std::string> unsetVariables_;

@@ -120,6 +120,8 @@ std::vector<Action> readBehaviour(const std::string& file, const std::string& mo
   return actions;
 }
 
+// Every byte from 0x80 up is written as the character of that number, so that the record keeps names
+// and arguments byte for byte, UTF-8 or not (the reader takes each character back as one byte).
 std::string jsonString(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -130,9 +132,9 @@ std::string jsonString(std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
+        if (const auto byte = static_cast<unsigned char>(c); byte < 0x20 || byte >= 0x80) {
           char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(byte));
           out += escaped;
         } else {
           out += c;

@@ -27,8 +27,10 @@ inline constexpr char recordFileVariable[] = "LUM_FAKE_RECORD";
 // The mutex and the lock file are in place before the record is written; the other actions follow it
 // in the order of the file. Without an ending action the fake exits with 0. The record also holds what
 // the fake inherited at its start: its open descriptors, what its standard streams are, and the signals
-// blocked and ignored. After the record the fake unblocks every signal and gives SIGPIPE its default
-// action, as the launcher's programs do, so a write into a pipe without reader ends it.
+// blocked and ignored. Its texts keep their bytes, UTF-8 or not: each byte from 0x80 up is written as
+// the character of that number ("\u00e9" for the byte 0xE9). After the record the fake unblocks every
+// signal and gives SIGPIPE its default action, as the launcher's programs do, so a write into a pipe
+// without reader ends it.
 inline constexpr char behaviourFileEnding[] = ".fake";
 inline constexpr char payloadFileEnding[] = ".payload";
 

@@ -7,6 +7,7 @@
 #include "foundation/logging/log.h"
 #include "prelauncher/crash/crash_handler.h"
 #include "prelauncher/crash/crash_watchdog.h"
+#include "prelauncher/crash/emergency_game_launch.h"
 
 namespace lum::crash_handling {
 
@@ -28,6 +29,8 @@ fundamentals::Optional<std::string> stackTraceOf(const error_handling::TracedErr
 
 void terminateHandler() {
   const CrashWatchdog watchdog;
+  // Before anything that allocates, formats or takes a lock: the crash may have left such a lock held.
+  internals::startPreparedFallbackGame();
   CrashHandler& handler = CrashHandler::instance();
   const std::exception_ptr current = std::current_exception();
   if (!current) {
@@ -50,6 +53,7 @@ void terminateHandler() {
 }
 
 void signalHandler(int signal) {
+  internals::startPreparedFallbackGame();
   logFatal("Crash signal invoked, {}.", signal);
   CrashHandler::instance().trigger(CrashType::Signal, signalMessage(signal), {});
 }

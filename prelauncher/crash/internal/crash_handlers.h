@@ -2,11 +2,13 @@
 
 namespace lum::crash_handling {
 
-// Given to std::set_terminate: classifies the current exception and triggers the process-wide crash
-// handler with it. Returns; the runtime then aborts.
+// Given to std::set_terminate: starts the prepared fallback game before anything else, then classifies
+// the current exception and triggers the process-wide crash handler with it. Returns; the runtime then
+// aborts.
 void terminateHandler();
 
-// Handles a fatal signal through the process-wide crash handler and returns; what becomes of the process
+// Starts the prepared fallback game before anything else, then handles a fatal signal through the
+// process-wide crash handler and returns; what becomes of the process
 // afterwards is up to the platform's signal set-up.
 void signalHandler(int signal);
 

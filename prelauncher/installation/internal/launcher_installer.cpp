@@ -8,6 +8,7 @@
 #include "foundation/file_system/file_queries.h"
 #include "foundation/fundamentals/version.h"
 #include "foundation/logging/log.h"
+#include "foundation/strings/local_bytes.h"
 #include "prelauncher/command_line/argument_list_text.h"
 #include "prelauncher/installation/internal/msiexec_program.h"
 #include "prelauncher/launch/launcher_folders.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The native form of a path handed to an installer.
 QString nativeText(const file_system::Path& path) {
-  return QString::fromStdString(path.toNativeSeparators().string());
+  return fundamentals::fromLocalBytes(path.toNativeSeparators().string());
 }
 
 // Starts the prepared installer and judges how it ended. `failedWithCode` gives the error text of a
@@ -67,10 +68,10 @@ bool runInstaller(ChildProcess process, const ChildProcessWaits& waits,
 bool installFromMsi(const file_system::Path& gameFolder, const QString& packageName,
                     const ChildProcessWaits& waits) {
   ChildProcess process = makeChildProcess();
-  process->setWorkingDirectory(QString::fromStdString(gameFolder.string()));
+  process->setWorkingDirectory(fundamentals::fromLocalBytes(gameFolder.string()));
   process->setProgram(internals::msiexecProgram());
   process->setArguments(launcher_interface::msiexecArguments(
-      nativeText(gameFolder / packageName.toStdString()),
+      nativeText(gameFolder / fundamentals::toLocalBytes(packageName)),
       nativeText(environment::launcherLogsDirectory() / launcher_interface::installerLogFileName)));
   return runInstaller(std::move(process), waits, [](int code) {
     return fmt::format("Launcher Installer failed, exit status {}.", code);
@@ -80,8 +81,9 @@ bool installFromMsi(const file_system::Path& gameFolder, const QString& packageN
 bool installFromSetup(const file_system::Path& gameFolder, const QString& setupName,
                       const ChildProcessWaits& waits) {
   ChildProcess process = makeChildProcess();
-  process->setWorkingDirectory(QString::fromStdString(gameFolder.string()));
-  process->setProgram(QString::fromStdString((gameFolder / setupName.toStdString()).string()));
+  process->setWorkingDirectory(fundamentals::fromLocalBytes(gameFolder.string()));
+  const file_system::Path program = gameFolder / fundamentals::toLocalBytes(setupName);
+  process->setProgram(fundamentals::fromLocalBytes(program.string()));
   process->setArguments(launcher_interface::setupArguments());
   return runInstaller(std::move(process), waits,
                       [](int code) { return fmt::format("Launcher Installer failed. Code: {}.", code); });
