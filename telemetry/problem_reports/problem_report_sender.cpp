@@ -19,8 +19,8 @@
 #include <utility>
 
 #include "foundation/error_handling/traced_error.h"
-#include "foundation/formatting/optional_formatter.h"
 #include "foundation/formatting/qt_formatters.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "foundation/fundamentals/scope_guard.h"
 #include "foundation/logging/log.h"
 #include "foundation/strings/json_to_string.h"
