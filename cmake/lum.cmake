@@ -27,9 +27,11 @@ if(LUM_PRECOMPILED_HEADERS)
   add_library(lum_library_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cpp)
   target_link_libraries(lum_library_pch PRIVATE Qt5::Core Poco::Foundation fmt::fmt)
   target_precompile_headers(lum_library_pch PRIVATE ${LUM_COMMON_HEADERS})
-  add_library(lum_test_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cpp)
-  target_link_libraries(lum_test_pch PRIVATE Qt5::Core Poco::Foundation fmt::fmt GTest::gtest)
-  target_precompile_headers(lum_test_pch PRIVATE ${LUM_COMMON_HEADERS} <gtest/gtest.h>)
+  if(LUM_BUILD_TESTS)
+    add_library(lum_test_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cpp)
+    target_link_libraries(lum_test_pch PRIVATE Qt5::Core Poco::Foundation fmt::fmt GTest::gtest)
+    target_precompile_headers(lum_test_pch PRIVATE ${LUM_COMMON_HEADERS} <gtest/gtest.h>)
+  endif()
 endif()
 
 function(lum_reuse_library_headers target)
@@ -76,8 +78,11 @@ endfunction()
 
 # lum_test(<name> SOURCES <files...> [DEPS <targets...>] [SERIAL <gtest filter>])
 # A GoogleTest executable <name>_test with the shared test main; its tests are registered with CTest
-# (SERIAL as for lum_discover_tests).
+# (SERIAL as for lum_discover_tests). Nothing when LUM_BUILD_TESTS is off.
 function(lum_test name)
+  if(NOT LUM_BUILD_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SERIAL" "SOURCES;DEPS")
   add_executable(${name}_test ${ARG_SOURCES})
   target_link_libraries(${name}_test PRIVATE ${ARG_DEPS} lum::test_support)

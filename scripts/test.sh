@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds from scratch (a normal build and an ASan/UBSan build)
-# and runs the whole test suite in both. Ends with ctest's summary of the sanitizer build.
+# Installs what is missing, checks the layering of the libraries, builds from scratch (a normal build and
+# an ASan/UBSan build) and runs the whole test suite in both. Ends with ctest's summary of the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-dependencies.sh
+bash scripts/check-layering.sh
 
 jobs=$(nproc)
 status=0

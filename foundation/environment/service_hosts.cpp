@@ -27,10 +27,4 @@ std::string ServiceHosts::getHost(const MetricsHosts& hosts, EnvironmentType typ
   return withScheme ? "https://" + host : host;
 }
 
-const ServiceHosts& globalServiceHosts() {
-  static const ServiceHosts hosts(
-      MetricsHosts{LUM_METRICS_HOST_PRODUCTION, LUM_METRICS_HOST_PREPRODUCTION, LUM_METRICS_HOST_STAGING});
-  return hosts;
-}
-
 }  // namespace lum::environment

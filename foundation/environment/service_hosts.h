@@ -29,7 +29,8 @@ class ServiceHosts {
   MetricsHosts metrics_;
 };
 
-// The registry with the hosts the build configured; made on first use.
+// The registry with the program's hosts; made on first use. Defined by the service-hosts library its
+// executable links: the build's configured hosts, or a test's.
 const ServiceHosts& globalServiceHosts();
 
 }  // namespace lum::environment

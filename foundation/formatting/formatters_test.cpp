@@ -9,9 +9,9 @@
 #include <string>
 
 #include "foundation/formatting/enum_formatter.h"
-#include "foundation/formatting/epoch_time_point_formatter.h"
-#include "foundation/formatting/optional_formatter.h"
 #include "foundation/formatting/qt_formatters.h"
+#include "foundation/fundamentals/epoch_time_point_formatter.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "foundation/fundamentals/supported_platform.h"
 #include "foundation/fundamentals/version.h"
 #include "foundation/processes/pid.h"

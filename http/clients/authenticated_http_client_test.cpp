@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "foundation/error_handling/traced_error.h"
-#include "foundation/formatting/optional_formatter.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "foundation/strings/mask_for_log.h"
 #include "http/clients/header_value_registry.h"
 #include "http/clients/threaded_client_test_support.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "foundation/formatting/optional_formatter.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "foundation/fundamentals/thread_name.h"
 #include "foundation/logging/log.h"
 #include "foundation/logging/thread_id.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/formatting/epoch_time_point_formatter.h"
 #include "foundation/fundamentals/epoch_time_point.h"
+#include "foundation/fundamentals/epoch_time_point_formatter.h"
 #include "foundation/fundamentals/optional.h"
 #include "foundation/fundamentals/simple_clock.h"
 #include "foundation/logging/current_logger.h"

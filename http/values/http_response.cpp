@@ -1,6 +1,6 @@
 #include "http/values/http_response.h"
 
-#include "foundation/formatting/optional_formatter.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "http/values/internal/header_map_text.h"
 
 fmt::format_context::iterator fmt::formatter<lum::http::HttpResponse>::format(

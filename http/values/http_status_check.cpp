@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "foundation/formatting/optional_formatter.h"
 #include "foundation/formatting/qt_formatters.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "http/values/internal/body_masking.h"
 
 namespace lum::http::synchronous_request {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/formatting/optional_formatter.h"
+#include "foundation/fundamentals/optional_formatter.h"
 
 namespace lum::http {
 namespace {

@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "foundation/formatting/optional_formatter.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "http/values/authentication_tokens.h"
 #include "http/values/bytes_per_second.h"
 

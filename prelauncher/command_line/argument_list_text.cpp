@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "foundation/strings/mask_for_log.h"
-#include "http/values/sensitive_keys.h"
+#include "foundation/strings/sensitive_key.h"
 
 namespace lum::prelauncher_application {
 namespace {
@@ -29,7 +29,7 @@ Option optionOf(std::string_view argument) {
   return {argument.substr(start, equals - start), equals};
 }
 
-bool isSensitiveOption(std::string_view name) { return !name.empty() && http::isSensitiveKey(name); }
+bool isSensitiveOption(std::string_view name) { return !name.empty() && fundamentals::isSensitiveKey(name); }
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "foundation/error_handling/traced_error.h"
-#include "foundation/formatting/optional_formatter.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "foundation/logging/log.h"
 #include "foundation/platform/operating_system.h"
 #include "foundation/strings/case_insensitive.h"

@@ -19,14 +19,14 @@
 #include <utility>
 
 #include "foundation/error_handling/traced_error.h"
-#include "foundation/formatting/optional_formatter.h"
 #include "foundation/formatting/qt_formatters.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "foundation/fundamentals/scope_guard.h"
 #include "foundation/logging/log.h"
 #include "foundation/strings/json_to_string.h"
 #include "foundation/strings/mask_for_log.h"
+#include "foundation/strings/sensitive_key.h"
 #include "http/values/http_status_code.h"
-#include "http/values/sensitive_keys.h"
 #include "http/values/uri_error.h"
 #include "telemetry/problem_reports/internal/rate_limit.h"
 #include "telemetry/problem_reports/internal/ssl_error_text.h"
@@ -76,7 +76,7 @@ std::string headersText(const QNetworkRequest& request) {
   for (const QByteArray& name : request.rawHeaderList()) {
     const std::string nameText = name.toStdString();
     std::string value = request.rawHeader(name).toStdString();
-    if (http::isSensitiveKey(nameText)) value = fundamentals::maskForLog(std::move(value));
+    if (fundamentals::isSensitiveKey(nameText)) value = fundamentals::maskForLog(std::move(value));
     if (!text.empty()) text += ", ";
     text += fmt::format("'{}: {}'", nameText, value);
   }

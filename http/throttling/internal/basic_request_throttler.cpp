@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "foundation/formatting/epoch_time_point_formatter.h"
-#include "foundation/formatting/optional_formatter.h"
+#include "foundation/fundamentals/epoch_time_point_formatter.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "foundation/logging/log.h"
 #include "http/throttling/internal/retry_after_parsing.h"
 #include "http/values/http_status_code.h"

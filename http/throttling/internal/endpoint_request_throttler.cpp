@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "foundation/formatting/optional_formatter.h"
 #include "foundation/formatting/qt_formatters.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "foundation/logging/log.h"
 #include "http/values/http_status_code.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/formatting/optional_formatter.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "http/throttling/request_throttler_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/registered_channels.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "foundation/formatting/optional_formatter.h"
+#include "foundation/fundamentals/optional_formatter.h"
 #include "foundation/logging/log.h"
 #include "http/values/http_status_code.h"
 

@@ -4,6 +4,7 @@
 
 #include "foundation/strings/case_insensitive.h"
 #include "foundation/strings/mask_for_log.h"
+#include "foundation/strings/sensitive_key.h"
 #include "http/values/sensitive_keys.h"
 
 namespace lum::http {
@@ -123,7 +124,7 @@ std::string maskJson(std::string_view body) {
     masked.append(quoted);
     i = stringEnd;
     const std::size_t colon = skipWhiteSpace(body, i);
-    if (colon >= body.size() || body[colon] != ':' || !isSensitiveKey(unescapedName(quoted))) continue;
+    if (colon >= body.size() || body[colon] != ':' || !fundamentals::isSensitiveKey(unescapedName(quoted))) continue;
     const std::size_t valueStart = skipWhiteSpace(body, colon + 1);
     const std::size_t valueEnd = endOfValue(body, valueStart);
     masked.append(body.substr(i, valueStart - i));

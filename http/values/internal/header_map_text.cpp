@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/strings/mask_for_log.h"
+#include "foundation/strings/sensitive_key.h"
 #include "http/values/sensitive_keys.h"
 
 namespace lum::http::internals {
@@ -30,7 +31,7 @@ void appendHeaders(std::string& out, const HeaderMap& headers) {
     first = false;
     out.append(name);
     out.push_back(':');
-    out.append(isSensitiveKey(name) ? fundamentals::maskForLog(value) : value);
+    out.append(fundamentals::isSensitiveKey(name) ? fundamentals::maskForLog(value) : value);
   }
 }
 

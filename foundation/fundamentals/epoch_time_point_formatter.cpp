@@ -1,4 +1,4 @@
-#include "foundation/formatting/epoch_time_point_formatter.h"
+#include "foundation/fundamentals/epoch_time_point_formatter.h"
 
 #include <fmt/chrono.h>
 
