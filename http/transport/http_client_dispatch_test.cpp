@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "http/certificates/certificates.h"
+#include "http/storage/etags_db.h"
 #include "http/transport/http_client.h"
 #include "http/transport/http_client_test_pair_test_support.h"
 #include "http/transport/request_queue_processor_test_support.h"
@@ -398,6 +399,37 @@ TEST_F(HttpClientDispatchTest, AuthorisationIsNeverRedirectedToAnotherOrigin) {
   }
 }
 
+TEST_F(HttpClientDispatchTest, ABodyIsNeverRedirectedToAnotherOrigin) {
+  HttpsTestServer other(*certificates_, 0, {.status = 200, .body = "elsewhere"});
+  const std::string here = fmt::format("https://127.0.0.1:{}", server_.port());
+  server_.answerPath("/away", {.status = 307, .headers = {{"Location", fmt::format("https://127.0.0.1:{}/away", other.port())}}});
+  server_.answerPath("/near", {.status = 307, .headers = {{"Location", here + "/arrived"}}});
+  server_.answerPath("/arrived", {.status = 200, .body = "here"});
+  const QByteArray form = "grant_type=refresh_token&refresh_token=0123456789abcdef&client_secret=fedcba9876543210";
+  auto pair = makePair();
+  const auto post = [&](const QString& path) {
+    HttpRequest sent = request(path, HttpMethod::Post);
+    sent.content = form;
+    auto listener = std::make_shared<RecordingListener>();
+    pair->client.send(sent, listener);
+    return listener->waitForEnd().back();
+  };
+
+  const ListenerEvent away = post("away");
+  ASSERT_EQ(away.kind, Kind::Error);
+  EXPECT_EQ(away.error, ErrorType::Other);
+  EXPECT_TRUE(other.requests().empty()) << other.requests().front().body;
+
+  const ListenerEvent near = post("near");
+  ASSERT_EQ(near.kind, Kind::Finished);
+  EXPECT_EQ(near.response.value().content, "here");
+  const std::vector<RecordedRequest> received = server_.requests();
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.back().target, "/arrived");
+  EXPECT_EQ(received.back().method, "POST");
+  EXPECT_EQ(received.back().body, form.toStdString());
+}
+
 TEST_F(HttpClientDispatchTest, ADeleteWithABodySendsTheBody) {
   auto pair = makePair();
   for (const QByteArray& content : {QByteArray(R"({"ids":[1,2]})"), QByteArray()}) {
@@ -562,6 +594,71 @@ TEST_F(HttpClientDispatchTest, AStoredTagIsSentAndANotModifiedAnswerComesFromThe
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0].header("If-None-Match"), "");
   EXPECT_EQ(received[1].header("If-None-Match"), "\"v1\"");
+}
+
+// A 200 whose body the network broke off, or that ran out of time, is not kept: a later 304 would serve
+// the part that arrived as the whole.
+TEST_F(HttpClientDispatchTest, AReplyThatDidNotArriveWholeIsNotCached) {
+  const struct {
+    const char* what;
+    ServerAnswer answer;
+    int timeout;
+  } cases[] = {
+      {"connection cut after 10 of 1000 bytes",
+       {.status = 200, .body = std::string(1000, 'x'), .headers = {{"ETag", "\"v1\""}}, .cutAfter = 10},
+       10},
+      {"transfer time-out", {.status = 200, .headers = {{"ETag", "\"v1\""}}, .trickle = 5s}, 1},
+  };
+  for (const auto& tested : cases) {
+    SCOPED_TRACE(tested.what);
+    testing::TestPair pair(1, clock_, {}, testing::createETagsDatabase(), systemClock_);
+    const QString path = tested.timeout == 1 ? "slow" : "cut";
+    const auto get = [&] {
+      auto listener = std::make_shared<RecordingListener>();
+      HttpRequest sent = request(path);
+      sent.useETags = true;
+      sent.timeout = tested.timeout;
+      pair.client.send(sent, listener);
+      return listener->waitForEnd().back();
+    };
+    server_.answerPath("/" + path.toStdString(), tested.answer);
+    EXPECT_EQ(get().kind, Kind::Error);
+    server_.answerPath("/" + path.toStdString(), {.status = 304});
+    const std::size_t before = server_.requests().size();
+    const ListenerEvent next = get();
+
+    const std::vector<RecordedRequest> received = server_.requests();
+    ASSERT_EQ(received.size(), before + 1);
+    EXPECT_EQ(received.back().header("If-None-Match"), "");
+    ASSERT_EQ(next.kind, Kind::Finished);
+    EXPECT_EQ(next.response.value().statusCode, HttpStatusCode::NotModified);
+    EXPECT_TRUE(next.response.value().content.isEmpty());
+  }
+}
+
+TEST_F(HttpClientDispatchTest, ANotModifiedAnswerComesFromTheEntryReadBeforeSendingWhenTheDatabaseVanished) {
+  const std::string suffix = testing::createETagsDatabase();
+  testing::TestPair pair(1, clock_, {}, suffix, systemClock_);
+  const auto get = [&] {
+    auto listener = std::make_shared<RecordingListener>();
+    HttpRequest sent = request("cached");
+    sent.useETags = true;
+    pair.client.send(sent, listener);
+    return listener->waitForEnd().back();
+  };
+  server_.answerPath("/cached", {.status = 200, .body = "stored body", .headers = {{"ETag", "\"v1\""}}});
+  ASSERT_EQ(get().response.value().content, "stored body");
+  const std::string database = etags_caching::etagsDbPath(suffix).string();
+  // The lookup has read the entry by the time the request arrives; the timestamp update then finds no file.
+  server_.answerPath("/cached", {.status = 304, .beforeAnswer = [database] { std::filesystem::remove(database); }});
+
+  const ListenerEvent notModified = get();
+
+  EXPECT_FALSE(std::filesystem::exists(database));
+  EXPECT_EQ(server_.requests().back().header("If-None-Match"), "\"v1\"");
+  ASSERT_EQ(notModified.kind, Kind::Finished);
+  EXPECT_EQ(notModified.response.value().statusCode, HttpStatusCode::Ok);
+  EXPECT_EQ(notModified.response.value().content, "stored body");
 }
 
 TEST_F(HttpClientDispatchTest, ListenersMaySendThroughTheSameClientFromEveryNotification) {

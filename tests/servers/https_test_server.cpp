@@ -47,10 +47,15 @@ class RecordingHandler final : public Poco::Net::HTTPRequestHandler {
       return;
     }
     lock.unlock();
+    if (answer.beforeAnswer) answer.beforeAnswer();
     response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(answer.status));
     for (const auto& [name, value] : answer.headers) response.add(name, value);
     if (answer.trickle.count() > 0) {
       trickle(response, answer.trickle);
+      return;
+    }
+    if (answer.cutAfter) {
+      sendCut(response, answer.body, *answer.cutAfter);
       return;
     }
     if (answer.status == Poco::Net::HTTPResponse::HTTP_NO_CONTENT) {
@@ -62,6 +67,14 @@ class RecordingHandler final : public Poco::Net::HTTPRequestHandler {
   }
 
  private:
+  // The session ends after this answer, which closes the connection.
+  static void sendCut(Poco::Net::HTTPServerResponse& response, const std::string& body, std::size_t sent) {
+    response.setContentType("application/octet-stream");
+    response.setContentLength64(static_cast<std::int64_t>(body.size()));
+    response.setKeepAlive(false);
+    response.send().write(body.data(), static_cast<std::streamsize>(std::min(sent, body.size()))).flush();
+  }
+
   void trickle(Poco::Net::HTTPServerResponse& response, std::chrono::milliseconds every) {
     response.setContentType("application/octet-stream");
     response.setContentLength64(std::int64_t{1} << 40);

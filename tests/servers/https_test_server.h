@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,11 @@ struct ServerAnswer {
   // When not zero: the status and headers go out at once, then one byte of a body that never ends every
   // `trickle`, until the client goes away or the server is destroyed.
   std::chrono::milliseconds trickle{0};
+  // When set: the whole body's length is announced, only this many bytes of it are sent, and then the
+  // connection is closed.
+  std::optional<std::size_t> cutAfter;
+  // When set: runs on the server's thread once the request has been recorded, before the answer goes out.
+  std::function<void()> beforeAnswer;
 };
 
 // An HTTPS server on 127.0.0.1 that records every request and answers them all alike. It serves on its

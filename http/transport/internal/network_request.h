@@ -9,7 +9,8 @@ class QNetworkRequest;
 
 namespace lum::http::internals {
 
-// Redirects that are no less safe (at most 10), the request's time-out and priority, the form content
+// Redirects that are no less safe (at most 10), and only within the origin for a request that carries
+// authorisation or a body, the request's time-out and priority, the form content
 // type and length for requests with a body, and every header of the request, which first gets
 // "X-Send-Time": a header the request names itself replaces the one set here. Throws std::logic_error for
 // a priority or a method that cannot be sent.
