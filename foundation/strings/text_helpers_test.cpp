@@ -55,7 +55,7 @@ TEST(BoundedForLogTest, CutsAtACharacterBoundary) {
   const std::vector<Case> cases = {
       {"short", 512, "short"},
       {std::string(512, 'x'), 512, std::string(512, 'x')},
-      {std::string(513, 'x'), 512, std::string(512, 'x') + "..."},
+      {std::string(513, 'x'), 512, std::string(512, 'x').append("...")},
       {"ab\xC3\xA9", 3, "ab..."},
       {"ab\xC3\xA9", 4, "ab\xC3\xA9"},
       {"a" + euro + "b", 2, "a..."},
@@ -66,7 +66,8 @@ TEST(BoundedForLogTest, CutsAtACharacterBoundary) {
       {"abc", 0, "..."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(boundedForLog(c.text, c.limit), c.bounded) << testing::PrintToString(c.text) << " to " << c.limit;
+    EXPECT_EQ(boundedForLog(c.text, c.limit), c.bounded)
+        << testing::PrintToString(c.text) << " to " << c.limit;
   }
 }
 

@@ -16,7 +16,8 @@ TEST(EnsureNoContentTest, TheCutBodyInTheErrorIsValidUtf8) {
   const struct {
     const char* what;
     std::string character;
-  } cases[] = {{"two bytes", "\xC3\xA9"}, {"three bytes", "\xE2\x82\xAC"}, {"four bytes", "\xF0\x9D\x84\x9E"}};
+  } cases[] = {
+      {"two bytes", "\xC3\xA9"}, {"three bytes", "\xE2\x82\xAC"}, {"four bytes", "\xF0\x9D\x84\x9E"}};
   for (const auto& tested : cases) {
     SCOPED_TRACE(tested.what);
     // The 512th byte of the body falls inside the character.
@@ -31,7 +32,8 @@ TEST(EnsureNoContentTest, TheCutBodyInTheErrorIsValidUtf8) {
     } catch (const UnexpectedHttpStatus& error) {
       const std::string message = error.message();
       EXPECT_TRUE(isValidUtf8(message));
-      EXPECT_NE(message.find("Error content: '" + start + "...', response code: 200 - OK."), std::string::npos)
+      EXPECT_NE(message.find("Error content: '" + start + "...', response code: 200 - OK."),
+                std::string::npos)
           << message;
     }
   }
