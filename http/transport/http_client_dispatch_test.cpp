@@ -402,10 +402,13 @@ TEST_F(HttpClientDispatchTest, AuthorisationIsNeverRedirectedToAnotherOrigin) {
 TEST_F(HttpClientDispatchTest, ABodyIsNeverRedirectedToAnotherOrigin) {
   HttpsTestServer other(*certificates_, 0, {.status = 200, .body = "elsewhere"});
   const std::string here = fmt::format("https://127.0.0.1:{}", server_.port());
-  server_.answerPath("/away", {.status = 307, .headers = {{"Location", fmt::format("https://127.0.0.1:{}/away", other.port())}}});
+  server_.answerPath(
+      "/away",
+      {.status = 307, .headers = {{"Location", fmt::format("https://127.0.0.1:{}/away", other.port())}}});
   server_.answerPath("/near", {.status = 307, .headers = {{"Location", here + "/arrived"}}});
   server_.answerPath("/arrived", {.status = 200, .body = "here"});
-  const QByteArray form = "grant_type=refresh_token&refresh_token=0123456789abcdef&client_secret=fedcba9876543210";
+  const QByteArray form =
+      "grant_type=refresh_token&refresh_token=0123456789abcdef&client_secret=fedcba9876543210";
   auto pair = makePair();
   const auto post = [&](const QString& path) {
     HttpRequest sent = request(path, HttpMethod::Post);
@@ -428,6 +431,35 @@ TEST_F(HttpClientDispatchTest, ABodyIsNeverRedirectedToAnotherOrigin) {
   EXPECT_EQ(received.back().target, "/arrived");
   EXPECT_EQ(received.back().method, "POST");
   EXPECT_EQ(received.back().body, form.toStdString());
+}
+
+// The network layer also takes a host named only in the certificate's common name.
+TEST_F(HttpClientDispatchTest, AServerNamedOnlyInItsCommonNameIsRefusedBeforeAnythingIsSent) {
+  const struct {
+    const char* name;
+    std::string subjectAltName;
+  } cases[] = {{"other-host", "DNS:other.example"}, {"no-alternative-names", ""}};
+  auto pair = makePair();
+  for (const auto& tested : cases) {
+    SCOPED_TRACE(tested.name);
+    const lum::testing::TestCertificates named = lum::testing::makeServerCertificate(
+        *certificates_, tested.name, {.subjectAltName = tested.subjectAltName});
+    HttpsTestServer refusing(named, 0, {.status = 200, .body = "accepted"});
+    // The second request would go over a connection kept from the first.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      HttpRequest sent = testing::requestTo(refusing.port(), "token", HttpMethod::Post);
+      sent.content = "refresh_token=0123456789abcdef";
+      auto listener = std::make_shared<RecordingListener>();
+      pair->client.send(sent, listener);
+      EXPECT_EQ(listener->waitForEnd().back().kind, Kind::Error);
+    }
+    EXPECT_TRUE(refusing.requests().empty());
+  }
+  // The same authority's certificate for 127.0.0.1 in an IP address entry is taken.
+  auto listener = std::make_shared<RecordingListener>();
+  HttpRequest sent = request("fine");
+  pair->client.send(sent, listener);
+  EXPECT_EQ(listener->waitForEnd().back().kind, Kind::Finished);
 }
 
 TEST_F(HttpClientDispatchTest, ADeleteWithABodySendsTheBody) {
@@ -650,7 +682,8 @@ TEST_F(HttpClientDispatchTest, ANotModifiedAnswerComesFromTheEntryReadBeforeSend
   ASSERT_EQ(get().response.value().content, "stored body");
   const std::string database = etags_caching::etagsDbPath(suffix).string();
   // The lookup has read the entry by the time the request arrives; the timestamp update then finds no file.
-  server_.answerPath("/cached", {.status = 304, .beforeAnswer = [database] { std::filesystem::remove(database); }});
+  server_.answerPath("/cached",
+                     {.status = 304, .beforeAnswer = [database] { std::filesystem::remove(database); }});
 
   const ListenerEvent notModified = get();
 

@@ -108,9 +108,16 @@ class RecordingHandlerFactory final : public Poco::Net::HTTPRequestHandlerFactor
   std::shared_ptr<HttpsTestServer::State> state_;
 };
 
-Poco::Net::Context::Ptr serverContext(const TestCertificates& certificates) {
-  return new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, certificates.serverKey,
-                                certificates.serverCertificate, "", Poco::Net::Context::VERIFY_NONE);
+Poco::Net::Context::Ptr serverContext(const TestCertificates& certificates, ServerTls tls) {
+  Poco::Net::Context::Ptr context =
+      new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, certificates.serverKey,
+                             certificates.serverCertificate, "", Poco::Net::Context::VERIFY_NONE);
+  if (tls == ServerTls::OnlyTls11) {
+    context->disableProtocols(Poco::Net::Context::PROTO_SSLV2 | Poco::Net::Context::PROTO_SSLV3 |
+                              Poco::Net::Context::PROTO_TLSV1 | Poco::Net::Context::PROTO_TLSV1_2 |
+                              Poco::Net::Context::PROTO_TLSV1_3);
+  }
+  return context;
 }
 
 }  // namespace
@@ -123,12 +130,12 @@ std::optional<std::string> RecordedRequest::header(const std::string& name) cons
 }
 
 HttpsTestServer::HttpsTestServer(const TestCertificates& certificates, std::uint16_t port,
-                                 ServerAnswer answer)
+                                 ServerAnswer answer, ServerTls tls)
     : state_(std::make_shared<State>()), threads_(2, 8) {
   Poco::Net::initializeSSL();
   state_->answer = std::move(answer);
   Poco::Net::SecureServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", port), 64,
-                                       serverContext(certificates));
+                                       serverContext(certificates, tls));
   auto* parameters = new Poco::Net::HTTPServerParams;
   parameters->setMaxThreads(8);
   // A connection that a client opened and never used holds its thread in a read that stopping the server

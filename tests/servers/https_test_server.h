@@ -49,12 +49,17 @@ struct ServerAnswer {
   std::function<void()> beforeAnswer;
 };
 
+// The TLS versions a server speaks: those of the machine's OpenSSL settings, or TLS 1.1 alone (which
+// only loosened settings allow).
+enum class ServerTls { Default, OnlyTls11 };
+
 // An HTTPS server on 127.0.0.1 that records every request and answers them all alike. It serves on its
 // own threads, so the test thread only waits for what arrived.
 class HttpsTestServer {
  public:
   // Port 0 takes any free port. Throws when the port cannot be bound.
-  HttpsTestServer(const TestCertificates& certificates, std::uint16_t port, ServerAnswer answer);
+  HttpsTestServer(const TestCertificates& certificates, std::uint16_t port, ServerAnswer answer,
+                  ServerTls tls = ServerTls::Default);
   ~HttpsTestServer();  // releases held requests, then stops
   HttpsTestServer(const HttpsTestServer&) = delete;
   HttpsTestServer& operator=(const HttpsTestServer&) = delete;

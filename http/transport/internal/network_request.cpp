@@ -11,6 +11,7 @@
 
 #include "foundation/logging/http_traffic.h"
 #include "foundation/logging/log.h"
+#include "http/certificates/peer_host_check.h"
 #include "http/transport/internal/http_date.h"
 
 namespace lum::http::internals {
@@ -91,6 +92,7 @@ fundamentals::UniqueQtPtr<QNetworkReply> createReply(RequestContext& context,
     case HttpMethod::Unknown: break;  // refused by configureNetworkRequest
   }
   reply->setParent(nullptr);
+  requireHostInSubjectAltNames(*reply);
   return fundamentals::UniqueQtPtr<QNetworkReply>(reply);
 }
 

@@ -16,7 +16,9 @@ namespace lum::http::internals {
 // a priority or a method that cannot be sent.
 void configureNetworkRequest(RequestContext& context, QNetworkRequest& networkRequest);
 
-// Starts the request on `manager`; the reply has no parent and is released with deleteLater.
+// Starts the request on `manager`; the reply has no parent and is released with deleteLater. It is
+// aborted before it is sent to a server whose certificate names the host only outside its subject
+// alternative names.
 fundamentals::UniqueQtPtr<QNetworkReply> createReply(RequestContext& context, QNetworkAccessManager& manager);
 
 }  // namespace lum::http::internals

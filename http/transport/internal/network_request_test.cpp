@@ -50,10 +50,13 @@ TEST(ConfigureNetworkRequestTest, ARequestWithAuthorisationOrABodyIsRedirectedOn
     const char* content;
     QNetworkRequest::RedirectPolicy expected;
   } cases[] = {
-      {"bearer header", HttpMethod::Get, "Authorization", nullptr, "", QNetworkRequest::SameOriginRedirectPolicy},
+      {"bearer header", HttpMethod::Get, "Authorization", nullptr, "",
+       QNetworkRequest::SameOriginRedirectPolicy},
       {"token parameter", HttpMethod::Get, nullptr, "token", "", QNetworkRequest::SameOriginRedirectPolicy},
-      {"a form body", HttpMethod::Post, nullptr, nullptr, "client_secret=abc", QNetworkRequest::SameOriginRedirectPolicy},
-      {"a body of any kind", HttpMethod::Put, nullptr, nullptr, "{}", QNetworkRequest::SameOriginRedirectPolicy},
+      {"a form body", HttpMethod::Post, nullptr, nullptr, "client_secret=abc",
+       QNetworkRequest::SameOriginRedirectPolicy},
+      {"a body of any kind", HttpMethod::Put, nullptr, nullptr, "{}",
+       QNetworkRequest::SameOriginRedirectPolicy},
       {"an empty post", HttpMethod::Post, "X-Trace", "page", "", QNetworkRequest::NoLessSafeRedirectPolicy},
       {"neither", HttpMethod::Get, "X-Trace", "page", "", QNetworkRequest::NoLessSafeRedirectPolicy}};
   for (const auto& tested : cases) {
