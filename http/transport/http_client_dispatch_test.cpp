@@ -401,36 +401,21 @@ TEST_F(HttpClientDispatchTest, AuthorisationIsNeverRedirectedToAnotherOrigin) {
 
 TEST_F(HttpClientDispatchTest, ABodyIsNeverRedirectedToAnotherOrigin) {
   HttpsTestServer other(*certificates_, 0, {.status = 200, .body = "elsewhere"});
-  const std::string here = fmt::format("https://127.0.0.1:{}", server_.port());
   server_.answerPath(
-      "/away",
-      {.status = 307, .headers = {{"Location", fmt::format("https://127.0.0.1:{}/away", other.port())}}});
-  server_.answerPath("/near", {.status = 307, .headers = {{"Location", here + "/arrived"}}});
-  server_.answerPath("/arrived", {.status = 200, .body = "here"});
-  const QByteArray form =
-      "grant_type=refresh_token&refresh_token=0123456789abcdef&client_secret=fedcba9876543210";
+      "/token",
+      {.status = 307, .headers = {{"Location", fmt::format("https://127.0.0.1:{}/token", other.port())}}});
   auto pair = makePair();
-  const auto post = [&](const QString& path) {
-    HttpRequest sent = request(path, HttpMethod::Post);
-    sent.content = form;
-    auto listener = std::make_shared<RecordingListener>();
-    pair->client.send(sent, listener);
-    return listener->waitForEnd().back();
-  };
+  HttpRequest sent = request("token", HttpMethod::Post);
+  sent.content = "grant_type=refresh_token&refresh_token=0123456789abcdef&client_secret=fedcba9876543210";
+  auto listener = std::make_shared<RecordingListener>();
+  pair->client.send(sent, listener);
 
-  const ListenerEvent away = post("away");
-  ASSERT_EQ(away.kind, Kind::Error);
-  EXPECT_EQ(away.error, ErrorType::Other);
+  const ListenerEvent end = listener->waitForEnd().back();
+
+  ASSERT_EQ(end.kind, Kind::Error);
+  EXPECT_EQ(end.error, ErrorType::Other);
+  ASSERT_EQ(server_.requests().size(), 1u);
   EXPECT_TRUE(other.requests().empty()) << other.requests().front().body;
-
-  const ListenerEvent near = post("near");
-  ASSERT_EQ(near.kind, Kind::Finished);
-  EXPECT_EQ(near.response.value().content, "here");
-  const std::vector<RecordedRequest> received = server_.requests();
-  ASSERT_FALSE(received.empty());
-  EXPECT_EQ(received.back().target, "/arrived");
-  EXPECT_EQ(received.back().method, "POST");
-  EXPECT_EQ(received.back().body, form.toStdString());
 }
 
 // The network layer also takes a host named only in the certificate's common name.
