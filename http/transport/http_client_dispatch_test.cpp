@@ -76,6 +76,16 @@ class HttpClientDispatchTest : public ::testing::Test {
     return true;
   }
 
+  // A GET of `path` that takes part in the ETag cache; the last thing its listener heard.
+  ListenerEvent cachedGet(testing::TestPair& pair, const QString& path, std::int64_t timeout = 10) {
+    auto listener = std::make_shared<RecordingListener>();
+    HttpRequest sent = request(path);
+    sent.useETags = true;
+    sent.timeout = timeout;
+    pair.client.send(sent, listener);
+    return listener->waitForEnd().back();
+  }
+
   static std::vector<Kind> kinds(const std::vector<ListenerEvent>& events) {
     std::vector<Kind> result;
     for (const ListenerEvent& event : events) result.push_back(event.kind);
@@ -592,13 +602,7 @@ TEST_F(HttpClientDispatchTest, AControlRequestWithoutAListenerStillReleasesTheOt
 
 TEST_F(HttpClientDispatchTest, AStoredTagIsSentAndANotModifiedAnswerComesFromTheCache) {
   testing::TestPair pair(1, clock_, {}, testing::createETagsDatabase(), systemClock_);
-  const auto get = [&] {
-    auto listener = std::make_shared<RecordingListener>();
-    HttpRequest sent = request("cached");
-    sent.useETags = true;
-    pair.client.send(sent, listener);
-    return listener->waitForEnd().back();
-  };
+  const auto get = [&] { return cachedGet(pair, "cached"); };
   server_.answerPath("/cached", {.status = 200, .body = "stored body", .headers = {{"ETag", "\"v1\""}}});
   EXPECT_EQ(get().response.value().content, "stored body");
   server_.answerPath("/cached", {.status = 304});
@@ -630,14 +634,7 @@ TEST_F(HttpClientDispatchTest, AReplyThatDidNotArriveWholeIsNotCached) {
     SCOPED_TRACE(tested.what);
     testing::TestPair pair(1, clock_, {}, testing::createETagsDatabase(), systemClock_);
     const QString path = tested.timeout == 1 ? "slow" : "cut";
-    const auto get = [&] {
-      auto listener = std::make_shared<RecordingListener>();
-      HttpRequest sent = request(path);
-      sent.useETags = true;
-      sent.timeout = tested.timeout;
-      pair.client.send(sent, listener);
-      return listener->waitForEnd().back();
-    };
+    const auto get = [&] { return cachedGet(pair, path, tested.timeout); };
     server_.answerPath("/" + path.toStdString(), tested.answer);
     EXPECT_EQ(get().kind, Kind::Error);
     server_.answerPath("/" + path.toStdString(), {.status = 304});
@@ -656,13 +653,7 @@ TEST_F(HttpClientDispatchTest, AReplyThatDidNotArriveWholeIsNotCached) {
 TEST_F(HttpClientDispatchTest, ANotModifiedAnswerComesFromTheEntryReadBeforeSendingWhenTheDatabaseVanished) {
   const std::string suffix = testing::createETagsDatabase();
   testing::TestPair pair(1, clock_, {}, suffix, systemClock_);
-  const auto get = [&] {
-    auto listener = std::make_shared<RecordingListener>();
-    HttpRequest sent = request("cached");
-    sent.useETags = true;
-    pair.client.send(sent, listener);
-    return listener->waitForEnd().back();
-  };
+  const auto get = [&] { return cachedGet(pair, "cached"); };
   server_.answerPath("/cached", {.status = 200, .body = "stored body", .headers = {{"ETag", "\"v1\""}}});
   ASSERT_EQ(get().response.value().content, "stored body");
   const std::string database = etags_caching::etagsDbPath(suffix).string();
