@@ -5,6 +5,7 @@
 #include <QSslConfiguration>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 #include <memory>
 
 #include "foundation/formatting/qt_formatters.h"
@@ -12,6 +13,8 @@
 
 namespace lum::http {
 namespace {
+
+constexpr const char* kRefusedProperty = "lumRefusedForItsCertificate";
 
 QString canonicalName(QString name) {
   name = name.toLower();
@@ -60,9 +63,12 @@ void requireHostInSubjectAltNames(QNetworkReply& reply) {
             "The server's certificate does not name the host '{}' in its subject alternative names; the "
             "request is aborted before it is sent.",
             *host);
+        reply.setProperty(kRefusedProperty, true);
         reply.abort();
       },
       Qt::DirectConnection);
 }
+
+bool refusedForItsCertificate(const QNetworkReply& reply) { return reply.property(kRefusedProperty).toBool(); }
 
 }  // namespace lum::http

@@ -16,4 +16,8 @@ bool namesHost(const QSslCertificate& certificate, const QString& host);
 // peer's certificate does not name the host of the reply's URL in its subject alternative names.
 void requireHostInSubjectAltNames(QNetworkReply& reply);
 
+// Whether requireHostInSubjectAltNames aborted `reply`. Its error is then OperationCanceledError, which is
+// a refused server here, as a failed handshake is, and neither a time-out nor an abort of the caller's.
+bool refusedForItsCertificate(const QNetworkReply& reply);
+
 }  // namespace lum::http

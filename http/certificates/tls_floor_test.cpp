@@ -1,7 +1,6 @@
 // The TLS floor of the loaded configuration, on a machine whose OpenSSL settings allow TLS 1.0 and keys
 // and signatures of any strength.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -16,6 +15,7 @@
 
 #include "http/certificates/certificates.h"
 #include "tests/servers/https_test_server.h"
+#include "tests/servers/loosened_openssl.h"
 
 namespace lum::http {
 namespace {
@@ -24,8 +24,8 @@ using lum::testing::HttpsTestServer;
 using lum::testing::ServerTls;
 using lum::testing::TestCertificates;
 
-// Before main, so before anything in the process starts OpenSSL, which reads its settings once.
-const bool loosened = ::setenv("OPENSSL_CONF", LUM_LOOSENED_OPENSSL_CONF, 1) == 0;
+// Before main, so before anything in the process starts OpenSSL.
+const bool loosened = lum::testing::useLoosenedOpenSslSettings();
 
 struct Outcome {
   QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;

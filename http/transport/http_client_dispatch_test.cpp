@@ -76,14 +76,19 @@ class HttpClientDispatchTest : public ::testing::Test {
     return true;
   }
 
-  // A GET of `path` that takes part in the ETag cache; the last thing its listener heard.
-  ListenerEvent cachedGet(testing::TestPair& pair, const QString& path, std::int64_t timeout = 10) {
+  // Sends `sent` through the pair; the last thing its listener heard.
+  static ListenerEvent lastHeard(testing::TestPair& pair, HttpRequest sent) {
     auto listener = std::make_shared<RecordingListener>();
+    pair.client.send(sent, listener);
+    return listener->waitForEnd().back();
+  }
+
+  // A GET of `path` that takes part in the ETag cache.
+  ListenerEvent cachedGet(testing::TestPair& pair, const QString& path, std::int64_t timeout = 10) {
     HttpRequest sent = request(path);
     sent.useETags = true;
     sent.timeout = timeout;
-    pair.client.send(sent, listener);
-    return listener->waitForEnd().back();
+    return lastHeard(pair, sent);
   }
 
   static std::vector<Kind> kinds(const std::vector<ListenerEvent>& events) {
@@ -417,10 +422,8 @@ TEST_F(HttpClientDispatchTest, ABodyIsNeverRedirectedToAnotherOrigin) {
   auto pair = makePair();
   HttpRequest sent = request("token", HttpMethod::Post);
   sent.content = "grant_type=refresh_token&refresh_token=0123456789abcdef&client_secret=fedcba9876543210";
-  auto listener = std::make_shared<RecordingListener>();
-  pair->client.send(sent, listener);
 
-  const ListenerEvent end = listener->waitForEnd().back();
+  const ListenerEvent end = lastHeard(*pair, sent);
 
   ASSERT_EQ(end.kind, Kind::Error);
   EXPECT_EQ(end.error, ErrorType::Other);
@@ -444,17 +447,15 @@ TEST_F(HttpClientDispatchTest, AServerNamedOnlyInItsCommonNameIsRefusedBeforeAny
     for (int attempt = 0; attempt < 2; ++attempt) {
       HttpRequest sent = testing::requestTo(refusing.port(), "token", HttpMethod::Post);
       sent.content = "refresh_token=0123456789abcdef";
-      auto listener = std::make_shared<RecordingListener>();
-      pair->client.send(sent, listener);
-      EXPECT_EQ(listener->waitForEnd().back().kind, Kind::Error);
+      const ListenerEvent end = lastHeard(*pair, sent);
+      EXPECT_EQ(end.kind, Kind::Error);
+      // Like a failed handshake, not a time-out that callers try again.
+      EXPECT_EQ(end.error, ErrorType::ServerProblemError);
     }
     EXPECT_TRUE(refusing.requests().empty());
   }
   // The same authority's certificate for 127.0.0.1 in an IP address entry is taken.
-  auto listener = std::make_shared<RecordingListener>();
-  HttpRequest sent = request("fine");
-  pair->client.send(sent, listener);
-  EXPECT_EQ(listener->waitForEnd().back().kind, Kind::Finished);
+  EXPECT_EQ(lastHeard(*pair, request("fine")).kind, Kind::Finished);
 }
 
 TEST_F(HttpClientDispatchTest, ADeleteWithABodySendsTheBody) {
