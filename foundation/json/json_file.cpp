@@ -8,6 +8,7 @@
 #include "foundation/file_system/file_contents.h"
 #include "foundation/logging/log.h"
 #include "foundation/logging/log_message.h"
+#include "foundation/strings/bounded_for_log.h"
 
 namespace lum::json {
 namespace {
@@ -41,7 +42,7 @@ bool JsonFile::read(const std::string& path) {
     return true;
   } catch (const Poco::Exception& exception) {
     service_library::logError("Failed to parse following JSON from file '{}': {}.{}", path,
-                              internals::boundedForLog(text),
+                              fundamentals::boundedForLog(text, internals::kLoggedInputLimit),
                               service_library::formatExceptionSuffix(exception));
     return false;
   }
@@ -53,7 +54,7 @@ bool JsonFile::parse(const std::string& text) {
     return true;
   } catch (const Poco::Exception& exception) {
     service_library::logError("Reading generic JSON buffer failed. Buffer: {}{}",
-                              internals::boundedForLog(text),
+                              fundamentals::boundedForLog(text, internals::kLoggedInputLimit),
                               service_library::formatExceptionSuffix(exception));
     return false;
   }
@@ -66,17 +67,5 @@ fundamentals::Optional<Poco::JSON::Object> parseObject(const std::string& text) 
 }
 
 bool hasEditions(const Poco::JSON::Object& object) { return object.has("editions"); }
-
-namespace internals {
-
-std::string boundedForLog(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  // Step back over continuation bytes so that no character is cut in two.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end) + "...";
-}
-
-}  // namespace internals
 
 }  // namespace lum::json

@@ -36,9 +36,6 @@ namespace internals {
 // How much of an unparsable input an error line shows.
 inline constexpr std::size_t kLoggedInputLimit = 512;
 
-// `text` cut to at most `limit` bytes at a UTF-8 character boundary, with "..." when cut.
-std::string boundedForLog(const std::string& text, std::size_t limit = kLoggedInputLimit);
-
 }  // namespace internals
 
 }  // namespace lum::json

@@ -95,8 +95,6 @@ TEST_F(JsonFileTest, ErrorLinesShowOnlyABoundedPrefixOfTheInput) {
     EXPECT_EQ(line.text.find("TAIL"), std::string::npos);
     EXPECT_LT(line.text.size(), internals::kLoggedInputLimit + 400);
   }
-  EXPECT_EQ(internals::boundedForLog("short"), "short");
-  EXPECT_EQ(internals::boundedForLog(std::string(512, 'x')), std::string(512, 'x'));
 }
 
 TEST_F(JsonFileTest, ParseObjectGivesACopyOrNothing) {

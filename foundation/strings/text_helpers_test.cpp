@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/error_handling/traced_error.h"
+#include "foundation/strings/bounded_for_log.h"
 #include "foundation/strings/iso_time.h"
 #include "foundation/strings/json_to_string.h"
 #include "foundation/strings/mask_for_log.h"
@@ -41,6 +42,33 @@ TEST(MaskForLogTest, KeepsAtMostAQuarterAtEachEnd) {
   }
   EXPECT_EQ(maskForLog("abc"), "...");
   EXPECT_EQ(maskForLog("abcd"), "a...d");
+}
+
+TEST(BoundedForLogTest, CutsAtACharacterBoundary) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string bounded;
+  };
+  const std::string euro = "\xE2\x82\xAC";     // three bytes
+  const std::string clef = "\xF0\x9D\x84\x9E";  // four bytes
+  const std::vector<Case> cases = {
+      {"short", 512, "short"},
+      {std::string(512, 'x'), 512, std::string(512, 'x')},
+      {std::string(513, 'x'), 512, std::string(512, 'x').append("...")},
+      {"ab\xC3\xA9", 3, "ab..."},
+      {"ab\xC3\xA9", 4, "ab\xC3\xA9"},
+      {"a" + euro + "b", 2, "a..."},
+      {"a" + euro + "b", 3, "a..."},
+      {"a" + euro + "b", 4, "a" + euro + "..."},
+      {clef + clef, 7, clef + "..."},
+      {euro, 2, "..."},
+      {"abc", 0, "..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(boundedForLog(c.text, c.limit), c.bounded)
+        << testing::PrintToString(c.text) << " to " << c.limit;
+  }
 }
 
 TEST(TrimTest, RemovesCLocaleWhiteSpaceOnly) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -101,13 +102,34 @@ void expectReaderStopsAt(const FakeReply& reply, qint64 expected) {
   EXPECT_EQ(reply.delivered(), expected);
 }
 
+// The downloader's byte counts, in the order they were reported; readers report from their own threads.
+class ReportedBytes {
+ public:
+  void add(std::uint64_t bytes) {
+    const std::lock_guard lock(mutex_);
+    reports_.push_back(bytes);
+  }
+  std::vector<std::uint64_t> all() const {
+    const std::lock_guard lock(mutex_);
+    return reports_;
+  }
+  void clear() {
+    const std::lock_guard lock(mutex_);
+    reports_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::uint64_t> reports_;
+};
+
 // A downloader on a manual clock that the test moves on, one slice per tick.
 class LimitedDownloaderTest : public ::testing::Test {
  protected:
   explicit LimitedDownloaderTest(bool useReadAllWhenUnlimited = false)
       : downloader(nullptr, useReadAllWhenUnlimited, clock) {
     QObject::connect(&downloader, &LimitedDownloader::bytesDownloaded,
-                     [this](std::uint64_t bytes) { reported.push_back(bytes); });
+                     [this](std::uint64_t bytes) { reported.add(bytes); });
   }
 
   // A waiting reader would refill by itself within one slice of real time; refilling here makes the
@@ -133,7 +155,7 @@ class LimitedDownloaderTest : public ::testing::Test {
   FakeReply& newReply(int size) { return *replies.emplace_back(std::make_unique<FakeReply>(bodyOf(size))); }
 
   ManualSteadyClock clock;
-  std::vector<std::uint64_t> reported;
+  ReportedBytes reported;
   LimitedDownloader downloader;
   std::vector<std::unique_ptr<FakeReply>> replies;
   std::vector<std::shared_future<QByteArray>> readers;
@@ -143,10 +165,10 @@ TEST_F(LimitedDownloaderTest, UnlimitedReadsTheWholeBodyInChunksAndReportsItByTh
   FakeReply reply(bodyOf(5000));
   EXPECT_EQ(downloader.readReply(reply), bodyOf(5000));
   EXPECT_EQ(reply.largestRequest(), 1024);
-  EXPECT_EQ(reported, std::vector<std::uint64_t>{5000});
+  EXPECT_EQ(reported.all(), std::vector<std::uint64_t>{5000});
 
   tick();
-  EXPECT_EQ(reported, std::vector<std::uint64_t>{5000});
+  EXPECT_EQ(reported.all(), std::vector<std::uint64_t>{5000});
 }
 
 struct ReadAllCase {
@@ -173,7 +195,7 @@ TEST_P(ReadAllTest, ReadsAtOnceOnlyWhenAskedAndUnlimited) {
   } else {
     EXPECT_EQ(reply.largestRequest(), 1024);
   }
-  EXPECT_EQ(reported, std::vector<std::uint64_t>{5000});
+  EXPECT_EQ(reported.all(), std::vector<std::uint64_t>{5000});
 }
 
 INSTANTIATE_TEST_SUITE_P(LimitedDownloader, ReadAllTest,
@@ -200,7 +222,7 @@ TEST_F(LimitedDownloaderTest, ALimitPacesReadsToOneSliceOfAllowancePerTickAfterA
   while (!ready(body, 20ms)) tick();
   EXPECT_EQ(body.get(), bodyOf(40 * 1024));
   std::uint64_t total = 0;
-  for (std::uint64_t bytes : reported) total += bytes;
+  for (std::uint64_t bytes : reported.all()) total += bytes;
   EXPECT_EQ(total, 40u * 1024);
 }
 
@@ -288,7 +310,7 @@ TEST_F(LimitedDownloaderTest, AClaimLeftUnreadIsGivenBack) {
   // The first claim (1024) finds only 100 bytes; the next one finds the end.
   FakeReply reply(bodyOf(100));
   EXPECT_EQ(downloader.readReply(reply), bodyOf(100));
-  EXPECT_EQ(reported, std::vector<std::uint64_t>{100});
+  EXPECT_EQ(reported.all(), std::vector<std::uint64_t>{100});
 
   // Only the 100 bytes read count against the burst.
   FakeReply& next = newReply(20 * 1024);
@@ -302,16 +324,16 @@ TEST_F(LimitedDownloaderTest, ATickBetweenAClaimAndItsReadNeverLeavesAWrappedCou
   // The tick takes the unread claim as downloaded and zeroes the count before the claim is given back.
   reply.onEnd([this] { tick(); });
   EXPECT_EQ(downloader.readReply(reply), bodyOf(100));
-  EXPECT_EQ(reported, std::vector<std::uint64_t>{100});
+  EXPECT_EQ(reported.all(), std::vector<std::uint64_t>{100});
 
   reported.clear();
   tick();
-  EXPECT_TRUE(reported.empty());
+  EXPECT_TRUE(reported.all().empty());
   // The allowance is intact: a whole burst reads without waiting.
   FakeReply next(bodyOf(8 * 1024));
   EXPECT_EQ(downloader.readReply(next), bodyOf(8 * 1024));
   tick();
-  EXPECT_EQ(reported, std::vector<std::uint64_t>{8 * 1024});
+  EXPECT_EQ(reported.all(), std::vector<std::uint64_t>{8 * 1024});
 }
 
 TEST_F(LimitedDownloaderTest, LogsEachKindOfLimitChangeOnce) {

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QVariant>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -50,6 +54,25 @@ bool isNotModified(const http::HttpResponse& response) {
 void answerFromCache(http::HttpResponse& response, const ETag& entry) {
   response.content = entry.response;
   response.statusCode = http::HttpStatusCode::Ok;
+}
+
+// A 304 to a request that sent a tag is answered from the entry read before sending, whatever became of
+// its timestamp update. True when it was.
+bool answeredFromEntry(http::HttpResponse& response, const ETag& entry) {
+  if (!isNotModified(response) || entry.eTag.empty()) return false;
+  answerFromCache(response, entry);
+  return true;
+}
+
+// Whether the body came to its end: a reply broken off by the network, or shorter than the length it
+// announced, would later be served as complete. An encoded body is decompressed by the network layer, so
+// its announced length counts other bytes.
+bool isWhole(const QNetworkReply& reply, const http::HttpResponse& response) {
+  if (reply.error() != QNetworkReply::NoError) return false;
+  const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed();
+  if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0) return true;
+  const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+  return !announced.isValid() || response.content.size() >= announced.toLongLong();
 }
 
 }  // namespace
@@ -120,20 +143,34 @@ bool storeETag(const RequestContext& context, const ETag& entry, const std::stri
   return false;
 }
 
-void applyETag(RequestContext& context, const QNetworkReply& /*reply*/,
+void applyETag(RequestContext& context, const QNetworkReply& reply,
                const fundamentals::Optional<std::string>& suffix) {
   const ETag& entry = context.eTag.value();
+  if (usesCache(context, suffix) && !isNotModified(context.response) && !isWhole(reply, context.response)) {
+    service_library::logChannelInformation(
+        kHttpTrafficChannel, "Not caching the reply to request [{}] '{}': its body did not arrive whole.",
+        context.request.id, context.maskedUrl);
+    return;
+  }
   try {
     if (storeETag(context, entry, context.maskedUrl, suffix)) answerFromCache(context.response, entry);
   } catch (const sql_fundamentals::GeneralDatabaseError& error) {
     service_library::logWarning(
         "Can't store eTag to database during performRequest. Database access failed. {}", error.what());
-    if (isNotModified(context.response)) answerFromCache(context.response, entry);
+    answeredFromEntry(context.response, entry);
   } catch (const std::exception& error) {
-    // The cache only ever saves a download: whatever fails in it, the reply stands as the server sent it.
-    service_library::logWarning(
-        "The ETag cache failed for request [{}] '{}'; the response is passed on as received. {}",
-        context.request.id, context.maskedUrl, error.what());
+    // The cache only ever saves a download: whatever fails in it, the reply stands as the server sent it,
+    // or, for a 304, as the entry read before sending holds it.
+    if (answeredFromEntry(context.response, entry)) {
+      service_library::logWarning(
+          "The ETag cache failed for request [{}] '{}'; the 304 is answered from the entry read before "
+          "sending. {}",
+          context.request.id, context.maskedUrl, error.what());
+    } else {
+      service_library::logWarning(
+          "The ETag cache failed for request [{}] '{}'; the response is passed on as received. {}",
+          context.request.id, context.maskedUrl, error.what());
+    }
   }
 }
 

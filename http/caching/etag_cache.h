@@ -27,9 +27,10 @@ bool storeETag(const http::internals::RequestContext& context, const ETag& entry
                const std::string& maskedUrl, const fundamentals::Optional<std::string>& suffix);
 
 // storeETag for the context's own entry; a 304 it answers from the cache becomes a 200 with the stored body
-// (and the 304's headers). Database errors are logged and a 304 is still answered from the cache; any other
-// failure is logged and leaves the response as received. Never throws a standard exception. The reply is
-// not consulted: the response has already been filled from it.
+// (and the 304's headers). A reply that ended with a network error, or without content encoding and with a
+// body shorter than its "Content-Length", is not stored. Failures are logged; a 304 is still answered from
+// the entry read before sending, and any other response is left as received. Never throws a standard
+// exception. The response has already been filled from the reply.
 void applyETag(http::internals::RequestContext& context, const QNetworkReply& reply,
                const fundamentals::Optional<std::string>& suffix);
 

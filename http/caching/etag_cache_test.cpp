@@ -31,10 +31,12 @@ using http::HttpStatusCode;
 using http::internals::RequestContext;
 using sql_fundamentals::testing::RawConnection;
 
-// The cache reads the filled response, never the reply.
+// The cache reads the filled response; of the reply only its error and headers.
 class UnreadReply : public QNetworkReply {
  public:
   void abort() override {}
+  using QNetworkReply::setError;
+  using QNetworkReply::setRawHeader;
 
  protected:
   qint64 readData(char*, qint64) override { return -1; }
@@ -259,7 +261,48 @@ TEST_F(ETagCacheTest, ADatabaseThatCannotBeOpenedLeavesTheAnswerAsItCame) {
   EXPECT_TRUE(capture_.contains("Creating ETags DB session failed"));
 }
 
-TEST_F(ETagCacheTest, ANotModifiedAnswerWhoseRecordCannotBeReadIsPassedOnAsItCame) {
+TEST_F(ETagCacheTest, AReplyThatDidNotArriveWholeIsNotStored) {
+  createDatabases();
+  const lum::testing::RegisteredChannels channels({"HttpTraffic", "Database"});
+  const struct {
+    const char* what;
+    QNetworkReply::NetworkError error;
+    const char* contentLength;
+    const char* contentEncoding;
+    bool stored;
+  } cases[] = {
+      {"the connection was closed", QNetworkReply::RemoteHostClosedError, nullptr, nullptr, false},
+      {"the transfer timed out", QNetworkReply::OperationCanceledError, nullptr, nullptr, false},
+      {"shorter than announced", QNetworkReply::NoError, "1000", nullptr, false},
+      {"shorter than announced, identity", QNetworkReply::NoError, "1000", "identity", false},
+      {"as long as announced", QNetworkReply::NoError, "10", nullptr, true},
+      {"decompressed", QNetworkReply::NoError, "1000", "gzip", true},
+      {"no length announced", QNetworkReply::NoError, nullptr, nullptr, true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    RawConnection(etagsDbPath("abc").string()).execute("DELETE FROM ETags;");
+    capture_.clear();
+    UnreadReply reply;
+    reply.setError(test.error, "");
+    if (test.contentLength) reply.setRawHeader("Content-Length", test.contentLength);
+    if (test.contentEncoding) reply.setRawHeader("Content-Encoding", test.contentEncoding);
+    RequestContext context = prepared(catalogueRequest(), abc_);
+    context.response.statusCode = HttpStatusCode::Ok;
+    context.response.content = "0123456789";
+    context.response.headers.add("ETag", "\"v1\"");
+
+    applyETag(context, reply, abc_);
+
+    EXPECT_EQ(rows("abc"), test.stored ? "1" : "0");
+    EXPECT_EQ(context.response.content, QByteArray("0123456789"));
+    EXPECT_EQ(capture_.contains("Not caching the reply to request [" + std::to_string(context.request.id) +
+                                "] '" + context.maskedUrl + "': its body did not arrive whole."),
+              !test.stored);
+  }
+}
+
+TEST_F(ETagCacheTest, ANotModifiedAnswerWhoseUpdateFailsIsAnsweredFromTheEntryReadBeforeSending) {
   createDatabases();
   cacheCatalogue(abc_);
   RequestContext context = prepared(catalogueRequest(), abc_);
@@ -271,14 +314,30 @@ TEST_F(ETagCacheTest, ANotModifiedAnswerWhoseRecordCannotBeReadIsPassedOnAsItCam
 
   EXPECT_NO_THROW(answer(context, HttpStatusCode::NotModified, "", "", abc_));
 
-  EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::NotModified);
-  EXPECT_TRUE(context.response.content.isEmpty());
-  EXPECT_TRUE(capture_.contains("the response is passed on as received. "));
+  EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::Ok);
+  EXPECT_EQ(context.response.content, QByteArray("catalogue body"));
+  EXPECT_TRUE(capture_.contains("The ETag cache failed for request [" + std::to_string(context.request.id) +
+                                "] '" + context.maskedUrl +
+                                "'; the 304 is answered from the entry read before sending. "));
   RawConnection stored(etagsDbPath("abc").string());
   EXPECT_EQ(stored.queryBlob("SELECT response FROM ETags;"), std::string("\x00\x11\x22\x33", 4));
   EXPECT_EQ(stored.queryText("SELECT requestedAt FROM ETags;"), "2001-02-03 04:05:06");
   // The stored row is read once inside the store's own attempt, not by a retrying read of its own.
   EXPECT_FALSE(capture_.contains("DatabaseStream::retrieve")) << "a nested retrying read";
+}
+
+TEST_F(ETagCacheTest, ANotModifiedAnswerWhoseDatabaseVanishedIsAnsweredFromTheEntryReadBeforeSending) {
+  createDatabases();
+  cacheCatalogue(abc_);
+  RequestContext context = prepared(catalogueRequest(), abc_);
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(etagsDbPath("abc").string())));
+
+  EXPECT_NO_THROW(answer(context, HttpStatusCode::NotModified, "", "", abc_));
+
+  EXPECT_EQ(context.response.statusCode.value(), HttpStatusCode::Ok);
+  EXPECT_EQ(context.response.content, QByteArray("catalogue body"));
+  EXPECT_TRUE(capture_.contains("the 304 is answered from the entry read before sending. "));
+  EXPECT_TRUE(capture_.contains("Creating ETags DB session failed"));
 }
 
 TEST_F(ETagCacheTest, RequestsThatCarryAuthorisationAreNeverCached) {

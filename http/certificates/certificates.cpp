@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kChannel = "HttpTraffic";
 const QByteArray kBegin = "-----BEGIN CERTIFICATE-----";
 const QByteArray kEnd = "-----END CERTIFICATE-----";
+constexpr const char* kCipherString = "DEFAULT:@SECLEVEL=2";
 
 // Every certificate block of the PEM text, each parsed on its own: Qt would skip a block that does not
 // parse without a word, and a file of only such blocks would then trust nothing.
@@ -42,6 +43,13 @@ QList<QSslCertificate> parseCertificates(const QByteArray& pem, const std::strin
   return certificates;
 }
 
+void requireModernTls(QSslConfiguration& configuration) {
+  configuration.setProtocol(QSsl::TlsV1_2OrLater);
+  // Applied after the machine's own OpenSSL settings. Security level 2 refuses RSA, DSA and DH keys under
+  // 2048 bits and SHA-1 signatures, in the peer's chain as in the handshake.
+  configuration.setBackendConfigurationOption("CipherString", QByteArray(kCipherString));
+}
+
 }  // namespace
 
 void loadCertificates(const std::string& path) {
@@ -54,6 +62,7 @@ void loadCertificates(const std::string& path) {
   }
   configuration.setCaCertificates(parseCertificates(file.readAll(), path));
   configuration.setLocalCertificateChain({});
+  requireModernTls(configuration);
   QSslConfiguration::setDefaultConfiguration(configuration);
   service_library::logChannelInformation(kChannel, "Successfully loaded the certificates inside '{}'.", path);
 }

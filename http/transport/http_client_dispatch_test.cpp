@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "http/certificates/certificates.h"
+#include "http/storage/etags_db.h"
 #include "http/transport/http_client.h"
 #include "http/transport/http_client_test_pair_test_support.h"
 #include "http/transport/request_queue_processor_test_support.h"
@@ -73,6 +74,21 @@ class HttpClientDispatchTest : public ::testing::Test {
       std::this_thread::sleep_for(10ms);
     }
     return true;
+  }
+
+  // Sends `sent` through the pair; the last thing its listener heard.
+  static ListenerEvent lastHeard(testing::TestPair& pair, HttpRequest sent) {
+    auto listener = std::make_shared<RecordingListener>();
+    pair.client.send(sent, listener);
+    return listener->waitForEnd().back();
+  }
+
+  // A GET of `path` that takes part in the ETag cache.
+  ListenerEvent cachedGet(testing::TestPair& pair, const QString& path, std::int64_t timeout = 10) {
+    HttpRequest sent = request(path);
+    sent.useETags = true;
+    sent.timeout = timeout;
+    return lastHeard(pair, sent);
   }
 
   static std::vector<Kind> kinds(const std::vector<ListenerEvent>& events) {
@@ -398,6 +414,50 @@ TEST_F(HttpClientDispatchTest, AuthorisationIsNeverRedirectedToAnotherOrigin) {
   }
 }
 
+TEST_F(HttpClientDispatchTest, ABodyIsNeverRedirectedToAnotherOrigin) {
+  HttpsTestServer other(*certificates_, 0, {.status = 200, .body = "elsewhere"});
+  server_.answerPath(
+      "/token",
+      {.status = 307, .headers = {{"Location", fmt::format("https://127.0.0.1:{}/token", other.port())}}});
+  auto pair = makePair();
+  HttpRequest sent = request("token", HttpMethod::Post);
+  sent.content = "grant_type=refresh_token&refresh_token=0123456789abcdef&client_secret=fedcba9876543210";
+
+  const ListenerEvent end = lastHeard(*pair, sent);
+
+  ASSERT_EQ(end.kind, Kind::Error);
+  EXPECT_EQ(end.error, ErrorType::Other);
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_TRUE(other.requests().empty()) << other.requests().front().body;
+}
+
+// The network layer also takes a host named only in the certificate's common name.
+TEST_F(HttpClientDispatchTest, AServerNamedOnlyInItsCommonNameIsRefusedBeforeAnythingIsSent) {
+  const struct {
+    const char* name;
+    std::string subjectAltName;
+  } cases[] = {{"other-host", "DNS:other.example"}, {"no-alternative-names", ""}};
+  auto pair = makePair();
+  for (const auto& tested : cases) {
+    SCOPED_TRACE(tested.name);
+    const lum::testing::TestCertificates named = lum::testing::makeServerCertificate(
+        *certificates_, tested.name, {.subjectAltName = tested.subjectAltName});
+    HttpsTestServer refusing(named, 0, {.status = 200, .body = "accepted"});
+    // The second request would go over a connection kept from the first.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      HttpRequest sent = testing::requestTo(refusing.port(), "token", HttpMethod::Post);
+      sent.content = "refresh_token=0123456789abcdef";
+      const ListenerEvent end = lastHeard(*pair, sent);
+      EXPECT_EQ(end.kind, Kind::Error);
+      // Like a failed handshake, not a time-out that callers try again.
+      EXPECT_EQ(end.error, ErrorType::ServerProblemError);
+    }
+    EXPECT_TRUE(refusing.requests().empty());
+  }
+  // The same authority's certificate for 127.0.0.1 in an IP address entry is taken.
+  EXPECT_EQ(lastHeard(*pair, request("fine")).kind, Kind::Finished);
+}
+
 TEST_F(HttpClientDispatchTest, ADeleteWithABodySendsTheBody) {
   auto pair = makePair();
   for (const QByteArray& content : {QByteArray(R"({"ids":[1,2]})"), QByteArray()}) {
@@ -543,13 +603,7 @@ TEST_F(HttpClientDispatchTest, AControlRequestWithoutAListenerStillReleasesTheOt
 
 TEST_F(HttpClientDispatchTest, AStoredTagIsSentAndANotModifiedAnswerComesFromTheCache) {
   testing::TestPair pair(1, clock_, {}, testing::createETagsDatabase(), systemClock_);
-  const auto get = [&] {
-    auto listener = std::make_shared<RecordingListener>();
-    HttpRequest sent = request("cached");
-    sent.useETags = true;
-    pair.client.send(sent, listener);
-    return listener->waitForEnd().back();
-  };
+  const auto get = [&] { return cachedGet(pair, "cached"); };
   server_.answerPath("/cached", {.status = 200, .body = "stored body", .headers = {{"ETag", "\"v1\""}}});
   EXPECT_EQ(get().response.value().content, "stored body");
   server_.answerPath("/cached", {.status = 304});
@@ -562,6 +616,59 @@ TEST_F(HttpClientDispatchTest, AStoredTagIsSentAndANotModifiedAnswerComesFromThe
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0].header("If-None-Match"), "");
   EXPECT_EQ(received[1].header("If-None-Match"), "\"v1\"");
+}
+
+// A 200 whose body the network broke off, or that ran out of time, is not kept: a later 304 would serve
+// the part that arrived as the whole.
+TEST_F(HttpClientDispatchTest, AReplyThatDidNotArriveWholeIsNotCached) {
+  const struct {
+    const char* what;
+    ServerAnswer answer;
+    int timeout;
+  } cases[] = {
+      {"connection cut after 10 of 1000 bytes",
+       {.status = 200, .body = std::string(1000, 'x'), .headers = {{"ETag", "\"v1\""}}, .cutAfter = 10},
+       10},
+      {"transfer time-out", {.status = 200, .headers = {{"ETag", "\"v1\""}}, .trickle = 5s}, 1},
+  };
+  for (const auto& tested : cases) {
+    SCOPED_TRACE(tested.what);
+    testing::TestPair pair(1, clock_, {}, testing::createETagsDatabase(), systemClock_);
+    const QString path = tested.timeout == 1 ? "slow" : "cut";
+    const auto get = [&] { return cachedGet(pair, path, tested.timeout); };
+    server_.answerPath("/" + path.toStdString(), tested.answer);
+    EXPECT_EQ(get().kind, Kind::Error);
+    server_.answerPath("/" + path.toStdString(), {.status = 304});
+    const std::size_t before = server_.requests().size();
+    const ListenerEvent next = get();
+
+    const std::vector<RecordedRequest> received = server_.requests();
+    ASSERT_EQ(received.size(), before + 1);
+    EXPECT_EQ(received.back().header("If-None-Match"), "");
+    ASSERT_EQ(next.kind, Kind::Finished);
+    EXPECT_EQ(next.response.value().statusCode, HttpStatusCode::NotModified);
+    EXPECT_TRUE(next.response.value().content.isEmpty());
+  }
+}
+
+TEST_F(HttpClientDispatchTest, ANotModifiedAnswerComesFromTheEntryReadBeforeSendingWhenTheDatabaseVanished) {
+  const std::string suffix = testing::createETagsDatabase();
+  testing::TestPair pair(1, clock_, {}, suffix, systemClock_);
+  const auto get = [&] { return cachedGet(pair, "cached"); };
+  server_.answerPath("/cached", {.status = 200, .body = "stored body", .headers = {{"ETag", "\"v1\""}}});
+  ASSERT_EQ(get().response.value().content, "stored body");
+  const std::string database = etags_caching::etagsDbPath(suffix).string();
+  // The lookup has read the entry by the time the request arrives; the timestamp update then finds no file.
+  server_.answerPath("/cached",
+                     {.status = 304, .beforeAnswer = [database] { std::filesystem::remove(database); }});
+
+  const ListenerEvent notModified = get();
+
+  EXPECT_FALSE(std::filesystem::exists(database));
+  EXPECT_EQ(server_.requests().back().header("If-None-Match"), "\"v1\"");
+  ASSERT_EQ(notModified.kind, Kind::Finished);
+  EXPECT_EQ(notModified.response.value().statusCode, HttpStatusCode::Ok);
+  EXPECT_EQ(notModified.response.value().content, "stored body");
 }
 
 TEST_F(HttpClientDispatchTest, ListenersMaySendThroughTheSameClientFromEveryNotification) {

@@ -6,6 +6,7 @@
 
 #include "foundation/formatting/qt_formatters.h"
 #include "foundation/fundamentals/optional_formatter.h"
+#include "foundation/strings/bounded_for_log.h"
 #include "http/values/internal/body_masking.h"
 
 namespace lum::http::synchronous_request {
@@ -16,12 +17,7 @@ constexpr std::size_t kMaxContentInError = 512;
 
 // The body as a traffic dump shows it, with the secrets of its fields masked, cut short when long.
 std::string contentForError(const HttpResponse& response) {
-  std::string text = maskedBodyText(response.content, response.headers);
-  if (text.size() > kMaxContentInError) {
-    text.resize(kMaxContentInError);
-    text += "...";
-  }
-  return text;
+  return fundamentals::boundedForLog(maskedBodyText(response.content, response.headers), kMaxContentInError);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QSslConfiguration>
 
+#include "http/certificates/peer_host_check.h"
+
 namespace lum::problem_reports::internals {
 
 QtNetworkAccessManager::QtNetworkAccessManager(QObject* parent)
@@ -13,6 +15,7 @@ fundamentals::UniqueQtPtr<QNetworkReply> QtNetworkAccessManager::post(const QNet
   trusting.setSslConfiguration(QSslConfiguration::defaultConfiguration());
   fundamentals::UniqueQtPtr<QNetworkReply> reply(manager_->post(trusting, body));
   reply->setParent(nullptr);
+  http::requireHostInSubjectAltNames(*reply);
   return reply;
 }
 

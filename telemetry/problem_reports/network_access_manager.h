@@ -25,7 +25,8 @@ namespace internals {
 
 // Posts through a Qt network access manager of its own. Each request trusts the CA certificates of the
 // default SSL configuration as it is at the time of the post, so certificates loaded after this object
-// was made are used.
+// was made are used. A reply is aborted before it is sent to a server whose certificate names the host
+// only outside its subject alternative names.
 class QtNetworkAccessManager final : public NetworkAccessManager {
   Q_OBJECT
 

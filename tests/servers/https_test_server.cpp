@@ -47,10 +47,15 @@ class RecordingHandler final : public Poco::Net::HTTPRequestHandler {
     }
     const ServerAnswer answer = answerFor(path);
     lock.unlock();
+    if (answer.beforeAnswer) answer.beforeAnswer();
     response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(answer.status));
     for (const auto& [name, value] : answer.headers) response.add(name, value);
     if (answer.trickle.count() > 0) {
       trickle(response, answer.trickle);
+      return;
+    }
+    if (answer.cutAfter) {
+      sendCut(response, answer.body, *answer.cutAfter);
       return;
     }
     if (answer.status == Poco::Net::HTTPResponse::HTTP_NO_CONTENT) {
@@ -66,6 +71,14 @@ class RecordingHandler final : public Poco::Net::HTTPRequestHandler {
   ServerAnswer answerFor(const std::string& path) const {
     const auto pathAnswer = state_->pathAnswers.find(path);
     return pathAnswer != state_->pathAnswers.end() ? pathAnswer->second : state_->answer;
+  }
+
+  // The session ends after this answer, which closes the connection.
+  static void sendCut(Poco::Net::HTTPServerResponse& response, const std::string& body, std::size_t sent) {
+    response.setContentType("application/octet-stream");
+    response.setContentLength64(static_cast<std::int64_t>(body.size()));
+    response.setKeepAlive(false);
+    response.send().write(body.data(), static_cast<std::streamsize>(std::min(sent, body.size()))).flush();
   }
 
   void trickle(Poco::Net::HTTPServerResponse& response, std::chrono::milliseconds every) {
@@ -101,9 +114,16 @@ class RecordingHandlerFactory final : public Poco::Net::HTTPRequestHandlerFactor
   std::shared_ptr<HttpsTestServer::State> state_;
 };
 
-Poco::Net::Context::Ptr serverContext(const TestCertificates& certificates) {
-  return new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, certificates.serverKey,
-                                certificates.serverCertificate, "", Poco::Net::Context::VERIFY_NONE);
+Poco::Net::Context::Ptr serverContext(const TestCertificates& certificates, ServerTls tls) {
+  Poco::Net::Context::Ptr context =
+      new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, certificates.serverKey,
+                             certificates.serverCertificate, "", Poco::Net::Context::VERIFY_NONE);
+  if (tls == ServerTls::OnlyTls11) {
+    context->disableProtocols(Poco::Net::Context::PROTO_SSLV2 | Poco::Net::Context::PROTO_SSLV3 |
+                              Poco::Net::Context::PROTO_TLSV1 | Poco::Net::Context::PROTO_TLSV1_2 |
+                              Poco::Net::Context::PROTO_TLSV1_3);
+  }
+  return context;
 }
 
 }  // namespace
@@ -116,12 +136,12 @@ std::optional<std::string> RecordedRequest::header(const std::string& name) cons
 }
 
 HttpsTestServer::HttpsTestServer(const TestCertificates& certificates, std::uint16_t port,
-                                 ServerAnswer answer)
+                                 ServerAnswer answer, ServerTls tls)
     : state_(std::make_shared<State>()), threads_(2, 8) {
   Poco::Net::initializeSSL();
   state_->answer = std::move(answer);
   Poco::Net::SecureServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", port), 64,
-                                       serverContext(certificates));
+                                       serverContext(certificates, tls));
   auto* parameters = new Poco::Net::HTTPServerParams;
   parameters->setMaxThreads(8);
   // A connection that a client opened and never used holds its thread in a read that stopping the server

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,14 +42,24 @@ struct ServerAnswer {
   // When not zero: the status and headers go out at once, then one byte of a body that never ends every
   // `trickle`, until the client goes away or the server is destroyed.
   std::chrono::milliseconds trickle{0};
+  // When set: the whole body's length is announced, only this many bytes of it are sent, and then the
+  // connection is closed.
+  std::optional<std::size_t> cutAfter;
+  // When set: runs on the server's thread once the request has been recorded, before the answer goes out.
+  std::function<void()> beforeAnswer;
 };
+
+// The TLS versions a server speaks: those of the machine's OpenSSL settings, or TLS 1.1 alone (which
+// only loosened settings allow).
+enum class ServerTls { Default, OnlyTls11 };
 
 // An HTTPS server on 127.0.0.1 that records every request and answers them all alike. It serves on its
 // own threads, so the test thread only waits for what arrived.
 class HttpsTestServer {
  public:
   // Port 0 takes any free port. Throws when the port cannot be bound.
-  HttpsTestServer(const TestCertificates& certificates, std::uint16_t port, ServerAnswer answer);
+  HttpsTestServer(const TestCertificates& certificates, std::uint16_t port, ServerAnswer answer,
+                  ServerTls tls = ServerTls::Default);
   ~HttpsTestServer();  // releases held requests, then stops
   HttpsTestServer(const HttpsTestServer&) = delete;
   HttpsTestServer& operator=(const HttpsTestServer&) = delete;

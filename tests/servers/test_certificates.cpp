@@ -42,27 +42,41 @@ void runOpenssl(const std::vector<std::string>& arguments, const std::string& lo
 }  // namespace
 
 TestCertificates makeTestCertificates(const std::string& folder) {
-  const TestCertificates files{folder + "/ca.pem", folder + "/server.pem", folder + "/server-key.pem"};
-  const std::string caKey = folder + "/ca-key.pem";
-  const std::string request = folder + "/server.csr";
-  const std::string extensions = folder + "/server.ext";
+  TestCertificates authority{folder + "/ca.pem", "", "", folder + "/ca-key.pem"};
+  runOpenssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+              "-keyout", authority.authorityKey, "-out", authority.authorityCertificate, "-days", "2",
+              "-subj", "/CN=Test Authority", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+              "keyUsage=critical,keyCertSign,cRLSign"},
+             folder + "/openssl.log");
+  // Clients match the address of the URL against the IP entries of the subject alternative names.
+  return makeServerCertificate(authority, "server", {});
+}
+
+TestCertificates makeServerCertificate(const TestCertificates& authority, const std::string& name,
+                                       const ServerCertificateOptions& options) {
+  const std::string folder =
+      authority.authorityCertificate.substr(0, authority.authorityCertificate.rfind('/'));
+  TestCertificates files = authority;
+  files.serverCertificate = folder + "/" + name + ".pem";
+  files.serverKey = folder + "/" + name + "-key.pem";
+  const std::string request = folder + "/" + name + ".csr";
+  const std::string extensions = folder + "/" + name + ".ext";
   const std::string log = folder + "/openssl.log";
 
-  runOpenssl(
-      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-       caKey, "-out", files.authorityCertificate, "-days", "2", "-subj", "/CN=Test Authority", "-addext",
-       "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
-      log);
-  runOpenssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-              files.serverKey, "-out", request, "-subj", "/CN=127.0.0.1"},
-             log);
-  // Clients match the address of the URL against the IP entries of the subject alternative names.
-  std::ofstream(extensions) << "basicConstraints=CA:FALSE\n"
-                               "keyUsage=digitalSignature,keyEncipherment\n"
-                               "extendedKeyUsage=serverAuth\n"
-                               "subjectAltName=IP:127.0.0.1\n";
-  runOpenssl({"x509", "-req", "-in", request, "-CA", files.authorityCertificate, "-CAkey", caKey,
-              "-CAcreateserial", "-out", files.serverCertificate, "-days", "2", "-extfile", extensions},
+  std::vector<std::string> keyRequest{"req", "-newkey", options.key};
+  if (options.key == "ec") keyRequest.insert(keyRequest.end(), {"-pkeyopt", "ec_paramgen_curve:prime256v1"});
+  keyRequest.insert(keyRequest.end(),
+                    {"-nodes", "-keyout", files.serverKey, "-out", request, "-subj", options.subject});
+  runOpenssl(keyRequest, log);
+  std::ofstream lines(extensions);
+  lines << "basicConstraints=CA:FALSE\n"
+           "keyUsage=digitalSignature,keyEncipherment\n"
+           "extendedKeyUsage=serverAuth\n";
+  if (!options.subjectAltName.empty()) lines << "subjectAltName=" << options.subjectAltName << "\n";
+  lines.close();
+  runOpenssl({"x509", "-req", "-in", request, "-CA", authority.authorityCertificate, "-CAkey",
+              authority.authorityKey, "-CAcreateserial", "-out", files.serverCertificate, "-days", "2",
+              "-" + options.digest, "-extfile", extensions},
              log);
   return files;
 }

@@ -11,6 +11,7 @@
 
 #include "foundation/logging/http_traffic.h"
 #include "foundation/logging/log.h"
+#include "http/certificates/peer_host_check.h"
 #include "http/transport/internal/http_date.h"
 
 namespace lum::http::internals {
@@ -36,9 +37,12 @@ bool isSendable(HttpMethod method) {
   return method == HttpMethod::Get || method == HttpMethod::Head || hasBody(method);
 }
 
-// A bearer header or a token parameter must not follow a redirect to another host, port or scheme.
-bool carriesAuthorisation(const HttpRequest& request) {
-  return request.headers.contains("Authorization") || request.query.contains("token");
+// A bearer header or a token parameter must not follow a redirect to another host, port or scheme, nor
+// may a body: on a 307 or 308 the network layer repeats the method and the body there, and a form body
+// may carry secrets of its own (a refresh token, a client secret).
+bool redirectsOnlyWithinOrigin(const HttpRequest& request) {
+  return request.headers.contains("Authorization") || request.query.contains("token") ||
+         !request.content.isEmpty();
 }
 
 }  // namespace
@@ -46,7 +50,7 @@ bool carriesAuthorisation(const HttpRequest& request) {
 void configureNetworkRequest(RequestContext& context, QNetworkRequest& networkRequest) {
   HttpRequest& request = context.request;
   networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                              carriesAuthorisation(request) ? QNetworkRequest::SameOriginRedirectPolicy
+                              redirectsOnlyWithinOrigin(request) ? QNetworkRequest::SameOriginRedirectPolicy
                                                             : QNetworkRequest::NoLessSafeRedirectPolicy);
   networkRequest.setMaximumRedirectsAllowed(kMaximumRedirects);
   networkRequest.setTransferTimeout(request.transferTimeoutMilliseconds());
@@ -88,6 +92,7 @@ fundamentals::UniqueQtPtr<QNetworkReply> createReply(RequestContext& context,
     case HttpMethod::Unknown: break;  // refused by configureNetworkRequest
   }
   reply->setParent(nullptr);
+  requireHostInSubjectAltNames(*reply);
   return fundamentals::UniqueQtPtr<QNetworkReply>(reply);
 }
 

@@ -41,18 +41,28 @@ TEST(ConfigureNetworkRequestTest, RedirectsAndTimeOutFollowTheRequest) {
   }
 }
 
-TEST(ConfigureNetworkRequestTest, ARequestWithAuthorisationIsRedirectedOnlyWithinItsOrigin) {
+TEST(ConfigureNetworkRequestTest, ARequestWithAuthorisationOrABodyIsRedirectedOnlyWithinItsOrigin) {
   const struct {
     const char* description;
+    HttpMethod method;
     const char* header;
     const char* parameter;
+    const char* content;
     QNetworkRequest::RedirectPolicy expected;
-  } cases[] = {{"bearer header", "Authorization", nullptr, QNetworkRequest::SameOriginRedirectPolicy},
-               {"token parameter", nullptr, "token", QNetworkRequest::SameOriginRedirectPolicy},
-               {"neither", "X-Trace", "page", QNetworkRequest::NoLessSafeRedirectPolicy}};
+  } cases[] = {
+      {"bearer header", HttpMethod::Get, "Authorization", nullptr, "",
+       QNetworkRequest::SameOriginRedirectPolicy},
+      {"token parameter", HttpMethod::Get, nullptr, "token", "", QNetworkRequest::SameOriginRedirectPolicy},
+      {"a form body", HttpMethod::Post, nullptr, nullptr, "client_secret=abc",
+       QNetworkRequest::SameOriginRedirectPolicy},
+      {"a body of any kind", HttpMethod::Put, nullptr, nullptr, "{}",
+       QNetworkRequest::SameOriginRedirectPolicy},
+      {"an empty post", HttpMethod::Post, "X-Trace", "page", "", QNetworkRequest::NoLessSafeRedirectPolicy},
+      {"neither", HttpMethod::Get, "X-Trace", "page", "", QNetworkRequest::NoLessSafeRedirectPolicy}};
   for (const auto& tested : cases) {
     SCOPED_TRACE(tested.description);
-    RequestContext context = contextOf(HttpMethod::Get);
+    RequestContext context = contextOf(tested.method);
+    context.request.content = tested.content;
     if (tested.header) context.request.headers.add(tested.header, "Bearer 0123456789abcdef");
     if (tested.parameter) context.request.query.add(tested.parameter, "0123456789abcdef");
     QNetworkRequest request;

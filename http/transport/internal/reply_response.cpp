@@ -8,6 +8,7 @@
 #include "foundation/logging/http_traffic.h"
 #include "foundation/logging/log.h"
 #include "foundation/strings/case_insensitive.h"
+#include "http/certificates/peer_host_check.h"
 #include "http/transport/internal/listener_error_type.h"
 #include "http/values/http_status_code.h"
 
@@ -36,7 +37,10 @@ void fillResponse(RequestContext& context, const QByteArray& body, const QNetwor
     context.response.content = body;
     context.response.statusCode = status;
   }
-  if (isNetworkOrProxyError(reply.error())) {
+  if (refusedForItsCertificate(reply)) {
+    // Not retried, like a failed handshake.
+    context.error = determineListenerErrorType(QNetworkReply::SslHandshakeFailedError, processorRunning);
+  } else if (isNetworkOrProxyError(reply.error())) {
     // The network layer ends an expired transfer time-out by cancelling the reply, as it does an abort;
     // only the aborts this program made are breaks, the others are time-outs and may be retried.
     context.error = reply.error() == QNetworkReply::OperationCanceledError && !context.replyAborted
