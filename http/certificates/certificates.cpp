@@ -14,6 +14,7 @@
 #include "foundation/error_handling/traced_error.h"
 #include "foundation/formatting/qt_formatters.h"
 #include "foundation/logging/log.h"
+#include "http/certificates/tls_floor.h"
 
 namespace lum::http {
 
@@ -22,7 +23,6 @@ namespace {
 constexpr const char* kChannel = "HttpTraffic";
 const QByteArray kBegin = "-----BEGIN CERTIFICATE-----";
 const QByteArray kEnd = "-----END CERTIFICATE-----";
-constexpr const char* kCipherString = "DEFAULT:@SECLEVEL=2";
 
 // Every certificate block of the PEM text, each parsed on its own: Qt would skip a block that does not
 // parse without a word, and a file of only such blocks would then trust nothing.
@@ -41,13 +41,6 @@ QList<QSslCertificate> parseCertificates(const QByteArray& pem, const std::strin
   if (certificates.isEmpty())
     throw error_handling::TracedError(fmt::format("Failed to load a certificate from '{}'. It holds none.", path));
   return certificates;
-}
-
-void requireModernTls(QSslConfiguration& configuration) {
-  configuration.setProtocol(QSsl::TlsV1_2OrLater);
-  // Applied after the machine's own OpenSSL settings. Security level 2 refuses RSA, DSA and DH keys under
-  // 2048 bits and SHA-1 signatures, in the peer's chain as in the handshake.
-  configuration.setBackendConfigurationOption("CipherString", QByteArray(kCipherString));
 }
 
 }  // namespace

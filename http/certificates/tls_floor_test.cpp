@@ -16,13 +16,14 @@
 #include "http/certificates/certificates.h"
 #include "tests/servers/https_test_server.h"
 #include "tests/servers/loosened_openssl.h"
+#include "tests/servers/weak_tls_servers.h"
 
 namespace lum::http {
 namespace {
 
 using lum::testing::HttpsTestServer;
-using lum::testing::ServerTls;
 using lum::testing::TestCertificates;
+using lum::testing::WeakTlsServer;
 
 // Before main, so before anything in the process starts OpenSSL.
 const bool loosened = lum::testing::useLoosenedOpenSslSettings();
@@ -52,14 +53,7 @@ class TlsFloorTest : public ::testing::Test {
     folder_ = new QTemporaryDir;
     const std::string path = folder_->path().toStdString();
     authority_ = new TestCertificates(lum::testing::makeTestCertificates(path));
-    weak_ = new std::vector<Weak>{
-        {"an RSA key of 1024 bits",
-         lum::testing::makeServerCertificate(*authority_, "rsa1024", {.key = "rsa:1024"}),
-         ServerTls::Default},
-        {"a SHA-1 signature", lum::testing::makeServerCertificate(*authority_, "sha1", {.digest = "sha1"}),
-         ServerTls::Default},
-        {"TLS 1.1 alone", *authority_, ServerTls::OnlyTls11},
-    };
+    weak_ = new std::vector<WeakTlsServer>(lum::testing::makeWeakTlsServers(*authority_));
   }
   static void TearDownTestSuite() {
     delete weak_;
@@ -67,15 +61,9 @@ class TlsFloorTest : public ::testing::Test {
     delete folder_;
   }
 
-  struct Weak {
-    const char* what;
-    TestCertificates certificates;
-    ServerTls tls;
-  };
-
   static inline QTemporaryDir* folder_ = nullptr;
   static inline TestCertificates* authority_ = nullptr;
-  static inline std::vector<Weak>* weak_ = nullptr;
+  static inline std::vector<WeakTlsServer>* weak_ = nullptr;
 };
 
 // Without this, the test below would prove nothing.
@@ -84,7 +72,7 @@ TEST_F(TlsFloorTest, TheLoosenedMachineSettingsAloneLetEveryWeakServerThrough) {
   QSslConfiguration trusting;
   trusting.setCaCertificates(
       QSslCertificate::fromPath(QString::fromStdString(authority_->authorityCertificate)));
-  for (const Weak& weak : *weak_) {
+  for (const WeakTlsServer& weak : *weak_) {
     SCOPED_TRACE(weak.what);
     HttpsTestServer server(weak.certificates, 0, {.status = 200, .body = "sent"}, weak.tls);
     const Outcome outcome = get(server.port(), &trusting);
@@ -101,7 +89,7 @@ TEST_F(TlsFloorTest, TheLoadedConfigurationRefusesEveryWeakServerBeforeAnythingI
   const QSslConfiguration loaded = QSslConfiguration::defaultConfiguration();
   for (const QSslConfiguration* configuration : {static_cast<const QSslConfiguration*>(nullptr), &loaded}) {
     SCOPED_TRACE(configuration == nullptr ? "default" : "set on the request");
-    for (const Weak& weak : *weak_) {
+    for (const WeakTlsServer& weak : *weak_) {
       SCOPED_TRACE(weak.what);
       HttpsTestServer server(weak.certificates, 0, {.status = 200, .body = "sent"}, weak.tls);
       const Outcome outcome = get(server.port(), configuration);

@@ -3,6 +3,7 @@
 #include <QSslConfiguration>
 
 #include "http/certificates/peer_host_check.h"
+#include "http/certificates/tls_floor.h"
 
 namespace lum::problem_reports::internals {
 
@@ -11,8 +12,11 @@ QtNetworkAccessManager::QtNetworkAccessManager(QObject* parent)
 
 fundamentals::UniqueQtPtr<QNetworkReply> QtNetworkAccessManager::post(const QNetworkRequest& request,
                                                                       const QByteArray& body) {
+  // The launcher's authorities when they were loaded, else the system's; the floor holds either way.
+  QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+  http::requireModernTls(configuration);
   QNetworkRequest trusting = request;
-  trusting.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+  trusting.setSslConfiguration(configuration);
   fundamentals::UniqueQtPtr<QNetworkReply> reply(manager_->post(trusting, body));
   reply->setParent(nullptr);
   http::requireHostInSubjectAltNames(*reply);
