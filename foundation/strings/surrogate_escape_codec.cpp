@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/strings/internal/utf8_sequences.h"
+#include "foundation/strings/utf8_sequences.h"
 
 namespace lum::fundamentals {
 namespace {
@@ -38,22 +38,22 @@ class SurrogateEscapeCodec final : public QTextCodec {
         ++at;
         continue;
       }
-      const int sequence = internals::utf8SequenceLength(bytes, at);
-      if (sequence < 0 && state != nullptr) {
+      const Utf8Sequence sequence = utf8SequenceAt(bytes, at);
+      if (sequence.form == Utf8Sequence::Form::CutShort && state != nullptr) {
         for (std::size_t rest = at; rest < bytes.size(); ++rest) {
           state->state_data[state->remainingChars++] = static_cast<unsigned char>(bytes[rest]);
         }
         break;
       }
-      if (sequence > 0) {
-        const char32_t codePoint = internals::decodeUtf8Sequence(bytes, at, sequence);
+      if (sequence.form == Utf8Sequence::Form::WellFormed) {
+        const char32_t codePoint = decodeUtf8Sequence(bytes, at, sequence.length);
         if (QChar::requiresSurrogates(codePoint)) {
           text += QChar(QChar::highSurrogate(codePoint));
           text += QChar(QChar::lowSurrogate(codePoint));
         } else {
           text += QChar(static_cast<char16_t>(codePoint));
         }
-        at += static_cast<std::size_t>(sequence);
+        at += sequence.length;
       } else {
         text += QChar(static_cast<char16_t>(kEscapeBase + lead));
         ++at;
@@ -81,7 +81,7 @@ class SurrogateEscapeCodec final : public QTextCodec {
           break;
         }
         if (at + 1 < units.size() && QChar::isLowSurrogate(units[at + 1])) {
-          internals::appendUtf8(out, QChar::surrogateToUcs4(unit, units[at + 1]));
+          appendUtf8(out, QChar::surrogateToUcs4(unit, units[at + 1]));
           ++at;
           continue;
         }
@@ -89,7 +89,7 @@ class SurrogateEscapeCodec final : public QTextCodec {
         out += static_cast<char>(unit - kEscapeBase);
         continue;
       } else if (!QChar::isSurrogate(unit)) {
-        internals::appendUtf8(out, unit);
+        appendUtf8(out, unit);
         continue;
       }
       // A lone surrogate that carries no byte.

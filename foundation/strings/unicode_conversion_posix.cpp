@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "foundation/strings/internal/utf8_sequences.h"
 #include "foundation/strings/string_error.h"
 #include "foundation/strings/unicode_conversion.h"
+#include "foundation/strings/utf8_sequences.h"
 
 namespace lum::fundamentals {
 namespace {
@@ -17,10 +17,10 @@ constexpr int kInvalidSequenceError = EILSEQ;
 
 // Decodes one code point at `position` and advances past it; false for an invalid or truncated sequence.
 bool decodeUtf8(std::string_view text, std::size_t& position, char32_t& codePoint) {
-  const int length = internals::utf8SequenceLength(text, position);
-  if (length <= 0) return false;
-  codePoint = internals::decodeUtf8Sequence(text, position, length);
-  position += static_cast<std::size_t>(length);
+  const Utf8Sequence sequence = utf8SequenceAt(text, position);
+  if (sequence.form != Utf8Sequence::Form::WellFormed) return false;
+  codePoint = decodeUtf8Sequence(text, position, sequence.length);
+  position += sequence.length;
   return true;
 }
 
@@ -74,7 +74,7 @@ std::string toUtf8String(std::u16string_view utf16) {
       throw StringError(fmt::format("Failed to convert the wide string into a multi-byte string, error {}.",
                                     kInvalidSequenceError));
     }
-    internals::appendUtf8(narrow, codePoint);
+    appendUtf8(narrow, codePoint);
   }
   return narrow;
 }

@@ -3,35 +3,18 @@
 #include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Array.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <typeinfo>
+
+#include "foundation/strings/utf8_sequences.h"
 
 namespace lum::problem_reports::internals {
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// The length of the sequence that `lead` starts and the range of its second byte; 0 for a byte that
-// starts none.
-struct Lead {
-  std::size_t length;
-  unsigned char secondLow = 0x80;
-  unsigned char secondHigh = 0xBF;
-};
-
-Lead leadOf(unsigned char lead) {
-  if (lead < 0x80) return {1};
-  if (lead >= 0xC2 && lead <= 0xDF) return {2};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF};
-  if (lead == 0xED) return {3, 0x80, 0x9F};  // no surrogates
-  if (lead >= 0xE1 && lead <= 0xEF) return {3};
-  if (lead == 0xF0) return {4, 0x90, 0xBF};
-  if (lead >= 0xF1 && lead <= 0xF3) return {4};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};  // nothing above U+10FFFF
-  return {0};
-}
 
 std::optional<Poco::Dynamic::Var> repaired(const Poco::Dynamic::Var& value);
 
@@ -70,25 +53,13 @@ std::string toValidUtf8(std::string_view text) {
   std::string valid;
   valid.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const Lead lead = leadOf(static_cast<unsigned char>(text[at]));
-    if (lead.length == 0) {
-      valid += kReplacement;
-      ++at;
-      continue;
-    }
-    std::size_t length = 1;
-    for (; length < lead.length && at + length < text.size(); ++length) {
-      const auto byte = static_cast<unsigned char>(text[at + length]);
-      const unsigned char low = length == 1 ? lead.secondLow : 0x80;
-      const unsigned char high = length == 1 ? lead.secondHigh : 0xBF;
-      if (byte < low || byte > high) break;
-    }
-    if (length == lead.length) {
-      valid.append(text.substr(at, length));
+    const fundamentals::Utf8Sequence sequence = fundamentals::utf8SequenceAt(text, at);
+    if (sequence.form == fundamentals::Utf8Sequence::Form::WellFormed) {
+      valid.append(text.substr(at, sequence.length));
     } else {
-      valid += kReplacement;  // the lead and the continuation bytes that fitted
+      valid += kReplacement;  // the lead and the continuation bytes that fitted, or a stray byte
     }
-    at += length;
+    at += std::max<std::size_t>(sequence.length, 1);
   }
   return valid;
 }

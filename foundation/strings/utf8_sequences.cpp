@@ -1,12 +1,12 @@
-#include "foundation/strings/internal/utf8_sequences.h"
+#include "foundation/strings/utf8_sequences.h"
 
-namespace lum::fundamentals::internals {
+namespace lum::fundamentals {
 
-int utf8SequenceLength(std::string_view text, std::size_t position) {
+Utf8Sequence utf8SequenceAt(std::string_view text, std::size_t position) {
   const auto byteAt = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
   const unsigned char lead = byteAt(position);
-  if (lead < 0x80) return 1;
-  int length = 0;
+  if (lead < 0x80) return {Utf8Sequence::Form::WellFormed, 1};
+  std::size_t length = 0;
   // The range of the second byte excludes overlong forms, surrogates and values above U+10FFFF.
   unsigned char low = 0x80;
   unsigned char high = 0xBF;
@@ -21,23 +21,23 @@ int utf8SequenceLength(std::string_view text, std::size_t position) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    return 0;
+    return {Utf8Sequence::Form::IllFormed, 0};
   }
-  for (int index = 1; index < length; ++index) {
-    const std::size_t at = position + static_cast<std::size_t>(index);
-    if (at >= text.size()) return -1;
-    if (byteAt(at) < low || byteAt(at) > high) return 0;
+  for (std::size_t index = 1; index < length; ++index) {
+    const std::size_t at = position + index;
+    if (at >= text.size()) return {Utf8Sequence::Form::CutShort, index};
+    if (byteAt(at) < low || byteAt(at) > high) return {Utf8Sequence::Form::IllFormed, index};
     low = 0x80;
     high = 0xBF;
   }
-  return length;
+  return {Utf8Sequence::Form::WellFormed, length};
 }
 
-char32_t decodeUtf8Sequence(std::string_view text, std::size_t position, int length) {
+char32_t decodeUtf8Sequence(std::string_view text, std::size_t position, std::size_t length) {
   static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   char32_t codePoint = static_cast<unsigned char>(text[position]) & kLeadBits[length];
-  for (int index = 1; index < length; ++index) {
-    const auto byte = static_cast<unsigned char>(text[position + static_cast<std::size_t>(index)]);
+  for (std::size_t index = 1; index < length; ++index) {
+    const auto byte = static_cast<unsigned char>(text[position + index]);
     codePoint = (codePoint << 6) | (byte & 0x3F);
   }
   return codePoint;
@@ -62,4 +62,4 @@ void appendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
-}  // namespace lum::fundamentals::internals
+}  // namespace lum::fundamentals
