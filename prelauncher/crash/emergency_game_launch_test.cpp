@@ -222,7 +222,7 @@ TEST_F(EmergencyGameLaunchDeathTest, APreparedFallbackStartsFirstAndOnlyOnce) {
         const QStringList starts = game.startsAfterWaiting(1);
         const QString expected =
             QString::fromStdString(game.path().string()) + "/bin/game.exe -windowed --lang=en";
-        const bool passed = starts == QStringList{expected} && prelauncher::gameOrLauncherStarted() &&
+        const bool passed = starts == QStringList{expected} && prelauncher::internals::gameOrLauncherStarted() &&
                             capture.contains("The game was launched under PID ") && first.size() == 1 &&
                             first[0].gameId == "Unknown" && second.size() == 1;
         if (!passed) fmt::print(stderr, "starts '{}'\n", starts.join('|').toStdString());
@@ -241,7 +241,7 @@ TEST_F(EmergencyGameLaunchDeathTest, AFallbackThatCannotStartIsLoggedAndTheRepor
             R"("gameId":"g2","platform":"steam","fallback":"Standard"})");
         prepareFallbackGame(game.path(), configuration::readLauncherConfiguration(game.path()), {});
         const std::vector<ReportCall> calls = crashAndReport(CrashHandler::CrashType::Signal, "Signal: 11", {});
-        const bool passed = calls.size() == 1 && !prelauncher::gameOrLauncherStarted() &&
+        const bool passed = calls.size() == 1 && !prelauncher::internals::gameOrLauncherStarted() &&
                             capture.contains("Failed to launch game! The prepared fallback executable did not "
                                              "start: No such file or directory");
         std::_Exit(passed ? 0 : 1);

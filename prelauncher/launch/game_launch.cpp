@@ -62,13 +62,13 @@ std::optional<process_launching::ChildStart> startGameOrLauncherOnce(
     const process_launching::DetachedStart& start) noexcept {
   if (!internals::claimGameOrLauncherStart()) return std::nullopt;
   const process_launching::ChildStart started = start.start();
-  if (!started.started()) startedGameOrLauncher.store(false);
+  if (!started.started()) internals::forgetGameOrLauncherStart();
   return started;
 }
 
-bool gameOrLauncherStarted() noexcept { return startedGameOrLauncher.load(); }
-
 namespace internals {
+
+bool gameOrLauncherStarted() noexcept { return startedGameOrLauncher.load(); }
 
 bool claimGameOrLauncherStart() noexcept { return !startedGameOrLauncher.exchange(true); }
 

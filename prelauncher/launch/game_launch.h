@@ -35,15 +35,13 @@ std::unique_ptr<process_launching::DetachedStart> prepareGameStart(const file_sy
 std::optional<process_launching::ChildStart> startGameOrLauncherOnce(
     const process_launching::DetachedStart& start) noexcept;
 
-// Whether this process has started the game or the launcher, or is starting one. Safe in a signal
-// handler.
-bool gameOrLauncherStarted() noexcept;
-
 namespace internals {
 
+// Whether this process has started the game or the launcher, or is starting one. For tests.
+bool gameOrLauncherStarted() noexcept;
 // Claims the one start as startGameOrLauncherOnce does; true when this caller got it. For tests.
 bool claimGameOrLauncherStart() noexcept;
-// Gives the claim back, as if nothing had been started; for tests, which start many times in a process.
+// Gives the claim back, as a failed start does; tests use it to start many times in one process.
 void forgetGameOrLauncherStart() noexcept;
 
 }  // namespace internals

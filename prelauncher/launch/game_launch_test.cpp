@@ -42,7 +42,7 @@ TEST_F(GameLaunchTest, StartsTheExecutableBelowTheGameFolderInItsOwnFolder) {
   EXPECT_EQ(record.value().arguments, (QStringList{"-windowed", "--language=de"}));
   EXPECT_EQ(record.value().workingFolder, folder_ + "/bin");
   EXPECT_TRUE(log_.contains(fmt::format("The game was launched under PID {}.", pid.value())));
-  EXPECT_TRUE(gameOrLauncherStarted());
+  EXPECT_TRUE(internals::gameOrLauncherStarted());
 }
 
 TEST_F(GameLaunchTest, UsesAnAbsoluteExecutableFolderAsItIs) {
@@ -106,7 +106,7 @@ TEST_F(GameLaunchTest, AFailedStartIsNotRetried) {
 TEST_F(GameLaunchTest, AFailedStartGivesTheClaimBackAndAStartedGameIsNotStartedAgain) {
   const configuration::Executable& missing = configuration_.executables.at("default");
   EXPECT_FALSE(launchGame(game_, missing, {}).hasValue());
-  EXPECT_FALSE(gameOrLauncherStarted());
+  EXPECT_FALSE(internals::gameOrLauncherStarted());
 
   fake::writeFakeProgram(folder_ + "/bin/other.exe");
   ASSERT_TRUE(launchGame(game_, configuration_.executables.at("other"), {"first"}).hasValue());

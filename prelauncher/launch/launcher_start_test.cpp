@@ -88,7 +88,7 @@ TEST_F(LauncherStartTest, StartsTheLauncherDetachedInItsFolder) {
   EXPECT_EQ(record.value().workingFolder, fake::launcherFolder());
   EXPECT_TRUE(log_.contains("Will run ZODazodezar in headless mode."));
   EXPECT_TRUE(log_.contains("Successfully ran ZODazodezar with PID "));
-  EXPECT_TRUE(prelauncher::gameOrLauncherStarted());
+  EXPECT_TRUE(prelauncher::internals::gameOrLauncherStarted());
   EXPECT_FALSE(fake::readRecord(gameProgram_).hasValue());
 }
 
