@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "foundation/processes/child_start.h"
+#include "foundation/strings/local_bytes.h"
 
 namespace lum::prelauncher_application {
 namespace {
@@ -44,6 +45,14 @@ void ChildProcessDeleter::operator()(QProcess* process) const noexcept {
 }
 
 ChildProcess makeChildProcess() { return ChildProcess(new IsolatedProcess()); }
+
+ChildProcess makeChildProcess(const file_system::Path& folder, const QString& programName) {
+  ChildProcess process = makeChildProcess();
+  process->setWorkingDirectory(fundamentals::fromLocalBytes(folder.string()));
+  const file_system::Path program = folder / fundamentals::toLocalBytes(programName);
+  process->setProgram(fundamentals::fromLocalBytes(program.string()));
+  return process;
+}
 
 bool isStillRunning(const QProcess& process) { return process.state() != QProcess::NotRunning; }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QProcess>
+#include <QString>
 #include <chrono>
 #include <memory>
 
+#include "foundation/file_system/path.h"
 #include "prelauncher/launch/launcher_program_interface.h"
 
 namespace lum::prelauncher_application {
@@ -35,6 +37,10 @@ using ChildProcess = std::unique_ptr<QProcess, ChildProcessDeleter>;
 // device), no other descriptor of ours, an empty signal mask and default signal actions, so that one left
 // running never blocks on or dies by a pipe to the pre-launcher. Reading its output gives nothing.
 ChildProcess makeChildProcess();
+
+// makeChildProcess for the program `programName` in `folder`, with that folder as its working folder;
+// not yet started.
+ChildProcess makeChildProcess(const file_system::Path& folder, const QString& programName);
 
 // Whether the program of `process` has started and not yet ended.
 bool isStillRunning(const QProcess& process);

@@ -3,18 +3,9 @@
 #include <fmt/format.h>
 
 #include "foundation/logging/log.h"
-#include "foundation/strings/local_bytes.h"
 #include "prelauncher/launch/internal/launcher_verification_failed.h"
 
 namespace lum::prelauncher_application {
-
-ChildProcess makeLauncherProcess(const file_system::Path& folder, const QString& executableName) {
-  ChildProcess process = makeChildProcess();
-  process->setWorkingDirectory(fundamentals::fromLocalBytes(folder.string()));
-  const file_system::Path program = folder / fundamentals::toLocalBytes(executableName);
-  process->setProgram(fundamentals::fromLocalBytes(program.string()));
-  return process;
-}
 
 std::string processErrorText(const QProcess& process) {
   return fmt::format("{} (code: {})", process.errorString().toStdString(), static_cast<int>(process.error()));

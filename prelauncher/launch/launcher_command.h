@@ -1,18 +1,13 @@
 #pragma once
 
 #include <QProcess>
-#include <QString>
 #include <string>
 
-#include "foundation/file_system/path.h"
 #include "prelauncher/launch/child_process.h"
 
 // The commands the pre-launcher gives the installed launcher (verification, data migration): each runs
 // the launcher in its install folder and is judged by how it exits.
 namespace lum::prelauncher_application {
-
-// A process, not yet started, for `executableName` in `folder`, with that folder as its working folder.
-ChildProcess makeLauncherProcess(const file_system::Path& folder, const QString& executableName);
 
 // "<error string> (code: <QProcess::error number>)".
 std::string processErrorText(const QProcess& process);

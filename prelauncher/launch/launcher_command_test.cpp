@@ -8,6 +8,7 @@
 #include <QThread>
 #include <ostream>
 
+#include "prelauncher/launch/child_process.h"
 #include "prelauncher/launch/internal/launcher_verification_failed.h"
 #include "prelauncher/launch/launch_test_support.h"
 #include "prelauncher/launch/launcher_verification.h"
@@ -121,7 +122,7 @@ TEST_F(LauncherCommandTest, AChattyCommandIsNeverBlockedByItsOutput) {
 }
 
 TEST_F(LauncherCommandTest, ProcessErrorTextNamesTheErrorAndItsNumber) {
-  const ChildProcess process = makeLauncherProcess(file_system::Path(folder_.toStdString()), "missing.exe");
+  const ChildProcess process = makeChildProcess(file_system::Path(folder_.toStdString()), "missing.exe");
   EXPECT_EQ(process->program(), folder_ + "/missing.exe");
   EXPECT_EQ(process->workingDirectory(), folder_);
   process->start();

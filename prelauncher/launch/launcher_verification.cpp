@@ -5,6 +5,7 @@
 #include "foundation/logging/log.h"
 #include "prelauncher/command_line/argument_list_text.h"
 #include "prelauncher/launch/direct_game_launch.h"
+#include "prelauncher/launch/child_process.h"
 #include "prelauncher/launch/launcher_command.h"
 #include "prelauncher/launch/launcher_folders.h"
 #include "prelauncher/launch/launcher_program_interface.h"
@@ -12,7 +13,7 @@
 namespace lum::prelauncher_application {
 
 void verifyLauncher(const QString& folder, const QString& executableName, const ChildProcessWaits& waits) {
-  const ChildProcess process = makeLauncherProcess(file_system::Path(folder.toStdString()), executableName);
+  const ChildProcess process = makeChildProcess(file_system::Path(folder.toStdString()), executableName);
   process->setArguments({launcher_interface::verifyFlag});
   service_library::logInformation("Starting ZODazodezar verification. Program: '{}'. Arguments: {}.",
                                   process->program().toStdString(), argumentListForLog(process->arguments()));

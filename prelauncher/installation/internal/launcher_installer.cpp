@@ -80,10 +80,7 @@ bool installFromMsi(const file_system::Path& gameFolder, const QString& packageN
 
 bool installFromSetup(const file_system::Path& gameFolder, const QString& setupName,
                       const ChildProcessWaits& waits) {
-  ChildProcess process = makeChildProcess();
-  process->setWorkingDirectory(fundamentals::fromLocalBytes(gameFolder.string()));
-  const file_system::Path program = gameFolder / fundamentals::toLocalBytes(setupName);
-  process->setProgram(fundamentals::fromLocalBytes(program.string()));
+  ChildProcess process = makeChildProcess(gameFolder, setupName);
   process->setArguments(launcher_interface::setupArguments());
   return runInstaller(std::move(process), waits,
                       [](int code) { return fmt::format("Launcher Installer failed. Code: {}.", code); });
